@@ -1,0 +1,111 @@
+#include "main/MainFrm.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "container/ExplorerPage.h"
+#include "main/Artwork.h"
+#include "main/Fonts.h"
+#include "main/Guard.h"
+#include "rbm/RbmPanel.h"
+#include "rsr/RsrPage.h"
+#include "rsrc2/Rsrc2Panel.h"
+#include "ui_MainFrm.h"
+
+namespace MainFrmText {
+const char* const Caption = "Tolvane By Trobel v0.7f";
+const char* const StatusCredit = "Tolvane by Trobel - http://trobel.example.org/tolvane";
+// Line feed before carriage return at both breaks.
+const char* const Disclaimer =
+    "The author isn't responsible for any damages caused by this program.\n\r"
+    "It has been tested, but there are absolutely no guarentees or warranties\n\r"
+    "included with this program.";
+const char* const Acknowledgements =
+    "Special thanks:\n"
+    "\n"
+    "Everyone who tested early builds on their own handsets,\n"
+    "Kestrel, Marrow and Pilgrim for format notes and patches,\n"
+    "Wren for the first RSRC2 animation dumps,\n"
+    "and all of you who use this program.";
+const char* const AuthorLine = "Trobel - http://trobel.example.org - December 2026";
+}  // namespace MainFrmText
+
+namespace {
+
+template <class Widget>
+Widget& child(QWidget& root, const char* name) {
+  auto* widget = root.findChild<Widget*>(QString::fromLatin1(name));
+  Q_ASSERT(widget);
+  return *widget;
+}
+
+}  // namespace
+
+void PlaceCredits(QSize pageSize, QLabel& creditsLbl, QLabel& credits2Lbl) {
+  credits2Lbl.resize(creditsLbl.width(), credits2Lbl.height());
+  const int left = (pageSize.width() - creditsLbl.width()) / 2;
+  const int top = (pageSize.height() - creditsLbl.height()) / 2 - 2 * credits2Lbl.height();
+  creditsLbl.move(left, top);
+  credits2Lbl.move(left, top + creditsLbl.height() + 2 * credits2Lbl.height());
+}
+
+TMainFrm::TMainFrm(Platform& platform, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TMainFrm>()), platform_(platform) {
+  ui->setupUi(this);
+  setFont(lucidaConsoleFont(11));
+  setFixedSize(881, 668);
+  move(246, 175);
+  setWindowIcon(makeWindowIcon());
+  ui->CreditsLbl->setFont(verdanaFont(16, true));
+  ui->Credits2Lbl->setFont(verdanaFont(16, true));
+  QPalette blue = ui->Credits2Lbl->palette();
+  blue.setColor(QPalette::WindowText, Qt::blue);
+  ui->Credits2Lbl->setPalette(blue);
+  ui->Image1->setPixmap(transparentPixmap(makeCreditsPicture()));
+  createPages();
+  FormCreate();
+}
+
+TMainFrm::~TMainFrm() = default;
+
+void TMainFrm::showStatus(const QString& text) { ui->StatusBar1->showMessage(text); }
+
+void TMainFrm::createPages() {
+  const StatusText status = [this](const QString& text) { showStatus(text); };
+  explorer_ = new ExplorerPage(platform_, status);
+  ui->PageControl1->insertTab(0, explorer_, QStringLiteral("&Filesystem explorer"));
+  rbm_ = new RbmPanel(platform_, status, imageExport_, ui->RBMSht);
+  rbm_->setGeometry(0, 0, 857, 297);
+  rsrc2_ = new Rsrc2Panel(platform_, status, imageExport_, ui->RBMSht);
+  rsrc2_->setGeometry(0, 304, 857, 297);
+  QWidget::setTabOrder(rsrc2_, rbm_);
+  rsr_ = new RsrPage(platform_, status);
+  ui->PageControl1->insertTab(2, rsr_, QStringLiteral("R&SR"));
+  // The RSRC2 half's "Replace All" runs the RBM half's replace, which ignores its sender.
+  connect(rsrc2_->changeAllButton(), &QPushButton::clicked, rbm_,
+          guarded(platform_, rbm_, &RbmPanel::ChangeRBMBtnClick));
+}
+
+void TMainFrm::FormCreate() {
+  setWindowTitle(QString::fromLatin1(MainFrmText::Caption));
+  showStatus(QString::fromLatin1(MainFrmText::StatusCredit));
+  child<QLabel>(*this, "Label1").setText(QString::fromLatin1(MainFrmText::Disclaimer));
+  auto& nameLbl = child<QLabel>(*this, "NameLbl");
+  auto& sizeLbl = child<QLabel>(*this, "SizeLbl");
+  nameLbl.clear();
+  nameLbl.adjustSize();
+  sizeLbl.clear();
+  sizeLbl.adjustSize();
+  ui->CreditsLbl->setText(QString::fromLatin1(MainFrmText::Acknowledgements));
+  ui->CreditsLbl->adjustSize();
+  ui->Credits2Lbl->setText(QString::fromLatin1(MainFrmText::AuthorLine));
+  PlaceCredits(ui->PageControl1->pageSize(), *ui->CreditsLbl, *ui->Credits2Lbl);
+  child<QPlainTextEdit>(*this, "Memo1").clear();
+  child<QLineEdit>(*this, "TimeTxt").clear();
+  ui->PageControl1->setCurrentWidget(explorer_);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "main/Platform.h"
+#include "rbm/ImageExport.h"
+
+class QLabel;
+class ExplorerPage;
+class RbmPanel;
+class Rsrc2Panel;
+class RsrPage;
+namespace Ui {
+class TMainFrm;
+}
+
+// The main window: a fixed-size shell with the page control, the status bar and the
+// credits page. Each page owns its controls, its open file and its handlers.
+class TMainFrm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TMainFrm(Platform& platform, QWidget* parent = nullptr);
+  ~TMainFrm() override;
+
+  // The picture export both halves of the RBM && RSRC2 page share, with its dialog.
+  const ImageExport& imageExport() const { return imageExport_; }
+
+private:
+  void FormCreate();
+  void createPages();
+  void showStatus(const QString& text);
+
+  std::unique_ptr<Ui::TMainFrm> ui;
+  Platform& platform_;
+  ImageExport imageExport_;
+  ExplorerPage* explorer_ = nullptr;
+  RbmPanel* rbm_ = nullptr;
+  Rsrc2Panel* rsrc2_ = nullptr;
+  RsrPage* rsr_ = nullptr;
+};
+
+// Places the two credit labels on a page of `pageSize`: the acknowledgements centred and
+// raised by twice the author line's height, the author line under them across the same
+// width. Halving truncates toward zero; a text taller than the page gives a negative Top.
+void PlaceCredits(QSize pageSize, QLabel& creditsLbl, QLabel& credits2Lbl);
+
+// The texts FormCreate puts into the window.
+namespace MainFrmText {
+extern const char* const Caption;
+extern const char* const StatusCredit;
+extern const char* const Disclaimer;
+extern const char* const Acknowledgements;
+extern const char* const AuthorLine;
+}  // namespace MainFrmText

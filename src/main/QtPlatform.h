@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+#include "main/Platform.h"
+
+// The platform seam on the desktop: Qt's file dialogs, message boxes and input dialog.
+class QtPlatform : public Platform {
+public:
+  bool executeOpen(FileDialog& dialog, QWidget* owner) override;
+  bool executeSave(FileDialog& dialog, QWidget* owner) override;
+  std::optional<QString> browseForFolder(const QString& title, QWidget* owner) override;
+  MsgResult messageBox(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon,
+                       MsgButtons buttons) override;
+  std::optional<QString> inputQuery(const QString& caption, const QString& prompt,
+                                    const QString& value, int maxLength, QWidget* owner) override;
+  void processMessages() override;
+  void showException(const QString& text) override;
+};
+
+// "Desc|pattern|Desc|pattern" as Qt's name filters, one per pair: "Desc (*.a *.b)".
+QStringList qtNameFilters(const QString& filter);

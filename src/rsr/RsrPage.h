@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "main/PageServices.h"
+#include "main/Platform.h"
+
+namespace Ui {
+class RsrPage;
+}
+
+// The "R&SR" page (RSRSht): lists the languages and strings of an RSR string table,
+// changes a string and saves the table.
+class RsrPage : public QWidget {
+  Q_OBJECT
+public:
+  RsrPage(Platform& platform, StatusText showStatus, QWidget* parent = nullptr);
+  ~RsrPage() override;
+
+  void OpenRSRBtnClick();
+  void LangListBoxClick();
+  void ChangeRSRBtnClick();
+  void SaveRSRBtnClick();
+
+private:
+  void connectHandlers();
+
+  std::unique_ptr<Ui::RsrPage> ui;
+  Platform& platform_;
+  StatusText showStatus_;
+};
