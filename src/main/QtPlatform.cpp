@@ -10,23 +10,6 @@
 
 namespace {
 
-// Limits what the user types to `maxLength` characters while keeping a longer preset:
-// text may not grow past the larger of the limit and its current length.
-class TypingLimit : public QValidator {
-public:
-  TypingLimit(int maxLength, int presetLength, QObject* parent)
-      : QValidator(parent), maxLength_(maxLength), currentLength_(presetLength) {}
-  State validate(QString& input, int&) const override {
-    if (input.size() > maxLength_ && input.size() > currentLength_) return Invalid;
-    currentLength_ = int(input.size());
-    return Acceptable;
-  }
-
-private:
-  int maxLength_;
-  mutable int currentLength_;
-};
-
 int filterPosition(const QStringList& filters, const QString& selected) {
   const auto at = filters.indexOf(selected);
   return at < 0 ? 1 : int(at) + 1;
@@ -52,6 +35,15 @@ bool runFileDialog(FileDialog& state, QWidget* owner, QFileDialog::AcceptMode mo
 }
 
 }  // namespace
+
+TypingLimit::TypingLimit(int maxLength, int presetLength, QObject* parent)
+    : QValidator(parent), maxLength_(maxLength), currentLength_(presetLength) {}
+
+QValidator::State TypingLimit::validate(QString& input, int&) const {
+  if (input.size() > maxLength_ && input.size() > currentLength_) return Invalid;
+  currentLength_ = int(input.size());
+  return Acceptable;
+}
 
 QStringList qtNameFilters(const QString& filter) {
   static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));

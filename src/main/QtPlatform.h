@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QValidator>
 
 #include "main/Platform.h"
 
@@ -20,3 +21,15 @@ public:
 
 // "Desc|pattern|Desc|pattern" as Qt's name filters, one per pair: "Desc (*.a *.b)".
 QStringList qtNameFilters(const QString& filter);
+
+// Limits what the user types to `maxLength` characters while keeping a longer preset
+// whole: the text may not grow past the larger of the limit and its current length.
+class TypingLimit : public QValidator {
+public:
+  TypingLimit(int maxLength, int presetLength, QObject* parent = nullptr);
+  State validate(QString& input, int& position) const override;
+
+private:
+  int maxLength_;
+  mutable int currentLength_;
+};

@@ -1,6 +1,7 @@
 // The central error handler's wrapper and the desktop platform's filter conversion.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <new>
 
@@ -65,6 +66,25 @@ TEST(QtPlatform, FiltersBecomeQtNameFilters) {
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(qtNameFilters(c.filter), c.expected) << c.filter;
+}
+
+TEST(QtPlatform, InputTypingIsLimitedButALongerPresetStaysWhole) {
+  QLineEdit edit;
+  edit.setValidator(new TypingLimit(5, 8, &edit));
+  edit.setText("12345678");
+  EXPECT_EQ(edit.text(), "12345678") << "the preset is kept whole";
+  edit.end(false);
+  edit.insert("9");
+  EXPECT_EQ(edit.text(), "12345678") << "no typing past the preset";
+  edit.backspace();
+  edit.insert("x");
+  EXPECT_EQ(edit.text(), "1234567") << "once shorter, it may not grow back past the limit";
+  edit.clear();
+  edit.insert("abcdefg");
+  EXPECT_EQ(edit.text(), "") << "typing in one piece longer than the limit is refused";
+  edit.insert("abcde");
+  edit.insert("f");
+  EXPECT_EQ(edit.text(), "abcde");
 }
 
 }  // namespace
