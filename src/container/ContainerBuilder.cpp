@@ -1,0 +1,196 @@
+#include "container/ContainerBuilder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "base/LittleEndian.h"
+#include "container/ContainerFormat.h"
+#include "container/FolderListing.h"
+
+namespace tolvane {
+namespace {
+
+constexpr std::uint64_t kLimit = std::uint64_t{1} << 32;  // sizes and offsets are 32-bit
+constexpr std::uint32_t kRootRecordOffset = 64;
+constexpr std::size_t kTotalSizeOffset = 56;
+
+std::uint64_t paddedLength(std::uint64_t length) { return (length + 3) / 4 * 4; }
+
+Error cannotRead(const std::filesystem::path& path, int error) {
+  return Error("Cannot open file \"" + path.string() + "\". " + std::strerror(error));
+}
+
+// The file's bytes followed by 0 to 3 zero bytes up to a multiple of 4; `length` receives
+// the bytes read (the file's length when it was opened, or less if it shrank since).
+std::vector<std::uint8_t> readPadded(const std::filesystem::path& path, std::uint32_t& length) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw cannotRead(path, errno);
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw cannotRead(path, error);
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size >= kLimit) {
+    ::close(fd);
+    throw PackRefused("File too large for a container (" + std::to_string(size) +
+                      " bytes, at most 4294967295): " + path.string());
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(paddedLength(size)));
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, bytes.data() + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw Error("Cannot read file \"" + path.string() + "\". " + std::strerror(error));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(static_cast<std::size_t>(paddedLength(done)));
+  length = static_cast<std::uint32_t>(done);
+  return bytes;
+}
+
+void requireBelowLimit(std::uint64_t size, const std::filesystem::path& where) {
+  if (size >= kLimit)
+    throw PackRefused("The container would reach 4 GiB (" + std::to_string(size) +
+                      " bytes or more): " + where.string());
+}
+
+}  // namespace
+
+void DataArea::append(std::vector<std::uint8_t> paddedBytes) {
+  size_ += paddedBytes.size();
+  pieces_.push_back(std::move(paddedBytes));
+}
+
+void DataArea::writeTo(FileSink& sink) const {
+  for (const auto& piece : pieces_) sink.write(piece);
+}
+
+std::vector<std::uint8_t> DataArea::bytes() const {
+  std::vector<std::uint8_t> all;
+  all.reserve(static_cast<std::size_t>(size_));
+  for (const auto& piece : pieces_) all.insert(all.end(), piece.begin(), piece.end());
+  return all;
+}
+
+std::uint32_t WriteDirectory(const std::filesystem::path& relative,
+                             const std::filesystem::path& base, ByteStream& directory,
+                             DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,
+                             const PackProgress& progress) {
+  const auto folder = base / relative;
+  const auto listing = listFolder(folder);
+  const TDirRecord record{parentRecord, static_cast<std::uint32_t>(listing.folders.size()),
+                          static_cast<std::uint32_t>(listing.files.size())};
+  requireBelowLimit(directory.size() + TDirRecord::kSize + record.entriesSize() + data.size(),
+                    folder);
+
+  const auto recordOffset = static_cast<std::uint32_t>(directory.size());
+  directory.seekToEnd();
+  record.write(directory);
+  // Room for all entries at once: they are written in place as the walk fills them in.
+  directory.resize(directory.size() + static_cast<std::size_t>(record.entriesSize()));
+
+  for (const auto& sub : listing.folders) {
+    const auto slot = directory.position();
+    TDirEntry entry{nameField(sub.name), 0};
+    entry.RecordOffset = WriteDirectory(relative / sub.diskName, base, directory, data,
+                                        recordOffset, offsets, progress);
+    directory.seek(slot);
+    entry.write(directory);
+  }
+  for (const auto& file : listing.files) {
+    if (progress) progress(file.name);
+    TFileEntry entry{nameField(file.name), 0, 0};
+    const auto path = folder / file.diskName;
+    auto bytes = readPadded(path, entry.Size);
+    requireBelowLimit(directory.size() + data.size() + bytes.size(), path);
+    offsets.push_back(static_cast<std::uint32_t>(data.size()));
+    data.append(std::move(bytes));
+    entry.write(directory);
+  }
+  return recordOffset;
+}
+
+void FixDataOffsets(ByteStream& directory, OffsetList& offsets, std::uint32_t recordOffset) {
+  const auto resume = directory.position();
+  directory.seek(recordOffset);
+  const auto record = TDirRecord::read(directory);
+  for (std::uint32_t i = 0; i < record.DirCount; ++i) {
+    std::array<std::uint8_t, TDirEntry::kSize> bytes;
+    directory.read(bytes);
+    FixDataOffsets(directory, offsets, TDirEntry::read(bytes).RecordOffset);
+  }
+  for (std::uint32_t i = 0; i < record.FileCount; ++i) {
+    const auto slot = directory.position();
+    auto entry = TFileEntry::read(directory);
+    entry.DataOffset = offsets.front() + static_cast<std::uint32_t>(directory.size());
+    offsets.pop_front();
+    directory.seek(slot);
+    entry.write(directory);
+  }
+  directory.seek(resume);
+}
+
+std::uint32_t BuiltContainer::totalSize() const {
+  return static_cast<std::uint32_t>(directory.size() + data.size());
+}
+
+std::vector<std::uint8_t> BuiltContainer::bytes() const {
+  std::vector<std::uint8_t> all(directory.bytes().begin(), directory.bytes().end());
+  const auto rest = data.bytes();
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
+}
+
+void BuiltContainer::save(const std::filesystem::path& path) const {
+  replaceFile(path, [this](FileSink& sink) {
+    sink.write(directory.bytes());
+    data.writeTo(sink);
+  });
+}
+
+std::filesystem::path packedFolderName(const std::filesystem::path& folder) {
+  auto path = std::filesystem::absolute(folder).lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path.filename();
+}
+
+BuiltContainer buildContainer(const std::filesystem::path& folder, const PackProgress& progress) {
+  const auto ownName = packedFolderName(folder);
+  const auto base = (std::filesystem::absolute(folder).lexically_normal() / "..").lexically_normal();
+  BuiltContainer built;
+  built.system = ownName.string() == "System";
+  auto& directory = built.directory;
+  TContainerHeader{1, built.system ? TContainerHeader::kSystemKind : TContainerHeader::kOtherKind}
+      .write(directory);
+  TDirEntry{nameField(containerNameFor(ownName.string(), folder)), kRootRecordOffset}.write(directory);
+  directory.writeU32le(0);  // TotalSize, filled in below
+  directory.writeU32le(0);  // reserved
+
+  OffsetList offsets;
+  WriteDirectory(ownName, base, directory, built.data, 0, offsets, progress);
+  requireBelowLimit(directory.size() + built.data.size(), folder);
+  FixDataOffsets(directory, offsets, kRootRecordOffset);
+  writeU32le(directory.mutableBytes(), kTotalSizeOffset, built.totalSize());
+  return built;
+}
+
+std::string sizeText(std::uint32_t totalSize) {
+  return "Size:   " + std::to_string(totalSize / 1024) + "kb";
+}
+
+}  // namespace tolvane

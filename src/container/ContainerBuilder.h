@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "base/ByteStream.h"
+#include "base/Errors.h"
+#include "base/Files.h"
+
+// Packing a folder from disk into a new container, assembled in memory in two parts: the
+// directory stream (header, root entry, TotalSize, reserved word, every directory record
+// with its entries) and the data area (the files' bytes, each starting at a multiple of 4).
+namespace tolvane {
+
+// A folder that cannot be packed: a name longer than 44 bytes or not representable in
+// Windows-1252, a file of 4 GiB or more, a container that would reach 4 GiB.
+class PackRefused : public Error {
+public:
+  using Error::Error;
+};
+
+// The files' bytes, one piece per file with its padding, so that the area never holds
+// more than the container's size (a single growing buffer would double on the way).
+class DataArea {
+public:
+  std::uint64_t size() const noexcept { return size_; }
+  // Appends one file's bytes, already padded to a multiple of 4.
+  void append(std::vector<std::uint8_t> paddedBytes);
+  void writeTo(FileSink& sink) const;
+  std::vector<std::uint8_t> bytes() const;
+
+private:
+  std::vector<std::vector<std::uint8_t>> pieces_;
+  std::uint64_t size_ = 0;
+};
+
+// Data-stream positions of the packed files, in the order their bytes were appended.
+using OffsetList = std::deque<std::uint32_t>;
+
+// Called with each file's name (Windows-1252) before it is packed.
+using PackProgress = std::function<void(std::string_view name)>;
+
+// Packs base / relative at the end of the directory stream, its subfolders' records after
+// its own; returns the offset of the TDirRecord it wrote. File entries keep DataOffset 0:
+// FixDataOffsets fills them in.
+std::uint32_t WriteDirectory(const std::filesystem::path& relative,
+                             const std::filesystem::path& base, ByteStream& directory,
+                             DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,
+                             const PackProgress& progress);
+
+// Gives every file entry below the record its final DataOffset, taking the offsets in the
+// order WriteDirectory appended the bytes.
+void FixDataOffsets(ByteStream& directory, OffsetList& offsets, std::uint32_t recordOffset);
+
+struct BuiltContainer {
+  ByteStream directory;
+  DataArea data;
+  bool system = false;  // packed from a folder named exactly "System"
+
+  std::uint32_t totalSize() const;
+  std::vector<std::uint8_t> bytes() const;
+  // Replaces the file atomically with the container.
+  void save(const std::filesystem::path& path) const;
+};
+
+// The packed folder's own name: the last component of its path.
+std::filesystem::path packedFolderName(const std::filesystem::path& folder);
+
+BuiltContainer buildContainer(const std::filesystem::path& folder, const PackProgress& progress);
+
+// "Size:   <kilobytes>kb", the size of a built container rounded down.
+std::string sizeText(std::uint32_t totalSize);
+
+}  // namespace tolvane

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/Files.h"
+#include "base/LittleEndian.h"
+#include "container/ContainerBuilder.h"
+#include "container/ContainerTree.h"
+#include "ContainerBytes.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ContainerBytes;
+using testing::describe;
+
+class ContainerBuilderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("tolvane-builder-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path folder(const std::string& relative) {
+    fs::create_directories(root_ / relative);
+    return root_ / relative;
+  }
+  void file(const std::string& relative, const std::string& content) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << content;
+  }
+  BuiltContainer build(const std::string& relative, std::vector<std::string>* progress = nullptr) {
+    return buildContainer(root_ / relative, [progress](std::string_view name) {
+      if (progress) progress->emplace_back(name);
+    });
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ContainerBuilderTest, OneFileOfFiveBytesGivesTheKnown136Bytes) {
+  file("pack/a.txt", "hello");
+  const auto built = build("pack");
+  ContainerBytes expected;
+  expected.header(1, 377);             // 0: one root, not "System"
+  expected.dirEntry("pack", 64);       // 8: the root entry
+  expected.u32(136).u32(0);            // 56: TotalSize, reserved
+  expected.record(0, 0, 1);            // 64: the packed folder's record
+  expected.fileEntry("a.txt", 128, 5); // 76
+  expected.text("hello").text(std::string(3, '\0'));  // 128: the data, padded to 4
+  EXPECT_EQ(built.bytes(), expected.bytes());
+  EXPECT_EQ(built.totalSize(), 136u);
+  EXPECT_EQ(sizeText(built.totalSize()), "Size:   0kb");
+  EXPECT_EQ(sizeText(2047), "Size:   1kb");
+}
+
+TEST_F(ContainerBuilderTest, ContainerKindIsOneOnlyForAFolderNamedExactlySystem) {
+  for (const std::string name : {"System", "system", "System2"}) {
+    SCOPED_TRACE(name);
+    folder(name);
+    const auto built = build(name + "/");  // a trailing separator names the same folder
+    EXPECT_EQ(built.system, name == "System");
+    EXPECT_EQ(readU32le(built.directory.bytes(), 4), name == "System" ? 1u : 377u);
+    EXPECT_EQ(describe(readContainerTree(MemorySource(built.bytes()))), name + "/\n");
+  }
+}
+
+TEST_F(ContainerBuilderTest, NestedFoldersGetPreOrderRecordsAndPostOrderAlignedData) {
+  file("Top/z.txt", "top-own");           // 7 bytes
+  file("Top/a/one.bin", "1");             // 1 byte
+  file("Top/a/deep/two.bin", "22");       // 2 bytes
+  file("Top/b/three.bin", "");            // 0 bytes
+  file("Top/b/four.bin", "4444");         // 4 bytes
+  folder("Top/empty");
+  std::vector<std::string> progress;
+  const auto built = build("Top", &progress);
+  const auto bytes = built.bytes();
+  const auto& dir = built.directory.bytes();
+
+  // Records: Top at 64 (3 dirs, 1 file), a at 64+12+144+52 = 272 (1 dir, 1 file),
+  // deep at 272+12+48+52 = 384, then b at 384+12+52 = 448, then empty at 448+12+104 = 564.
+  EXPECT_EQ(readU32le(dir, 64 + 12 + 44), 272u);
+  EXPECT_EQ(readU32le(dir, 272 + 12 + 44), 384u);
+  EXPECT_EQ(readU32le(dir, 64 + 12 + 48 + 44), 448u);
+  EXPECT_EQ(readU32le(dir, 64 + 12 + 96 + 44), 564u);
+  EXPECT_EQ(readU32le(dir, 64), 0u);    // ParentOffset of the packed folder
+  EXPECT_EQ(readU32le(dir, 272), 64u);
+  EXPECT_EQ(readU32le(dir, 384), 272u);
+  EXPECT_EQ(readU32le(dir, 564), 64u);
+  ASSERT_EQ(dir.size(), 576u);
+
+  // Data in post-order: deep's file, a's file, b's files, then Top's own.
+  EXPECT_EQ(describe(readContainerTree(MemorySource(bytes))),
+            "Top/\n"
+            "  a/\n"
+            "    deep/\n"
+            "      two.bin 576+2\n"
+            "    one.bin 580+1\n"
+            "  b/\n"
+            "    four.bin 584+4\n"
+            "    three.bin 588+0\n"
+            "  empty/\n"
+            "  z.txt 588+7\n");
+  EXPECT_EQ(progress, (std::vector<std::string>{"two.bin", "one.bin", "four.bin", "three.bin", "z.txt"}));
+  EXPECT_EQ(bytes.size(), 596u);
+  EXPECT_EQ(readU32le(bytes, 56), 596u);
+  EXPECT_EQ(std::string(bytes.begin() + 588, bytes.begin() + 595), "top-own");
+}
+
+TEST_F(ContainerBuilderTest, OnlyPlainFoldersAndOwnerWritableVisibleFilesArePacked) {
+  file("F/b.txt", "b");
+  file("F/a.txt", "a");
+  file("F/.hidden", "h");
+  file("F/.git/config", "c");
+  file("F/readonly.txt", "r");
+  fs::permissions(root_ / "F/readonly.txt", fs::perms::owner_read | fs::perms::group_read);
+  fs::create_symlink(root_ / "F/a.txt", root_ / "F/link.txt");
+  fs::create_directory_symlink(root_ / "F/sub", root_ / "F/linkdir");
+  ASSERT_EQ(::mkfifo((root_ / "F/pipe").c_str(), 0644), 0);
+  folder("F/sub");
+  EXPECT_EQ(describe(readContainerTree(MemorySource(build("F").bytes()))),
+            "F/\n  sub/\n  a.txt 240+1\n  b.txt 244+1\n");
+}
+
+TEST_F(ContainerBuilderTest, ThreeHundredFilesEachGetTheirOwnBytes) {
+  for (int i = 0; i < 300; ++i) file("Many/f" + std::to_string(1000 + i), std::to_string(i));
+  const auto bytes = build("Many").bytes();
+  const MemorySource source(bytes);
+  const auto tree = readContainerTree(source);
+  ASSERT_EQ(tree.roots[0].files.size(), 300u);
+  for (int i = 0; i < 300; ++i) {
+    const auto& entry = tree.roots[0].files[i];
+    ASSERT_EQ(entry.name(), "f" + std::to_string(1000 + i));
+    const auto content = source.bytesAt(entry.DataOffset, entry.Size);
+    EXPECT_EQ(std::string(content.begin(), content.end()), std::to_string(i));
+    EXPECT_EQ(entry.DataOffset % 4, 0u);
+  }
+}
+
+TEST_F(ContainerBuilderTest, NamesAreStoredInWindows1252) {
+  file("W/caf\xc3\xa9.txt", "x");  // "café.txt" on disk
+  const auto tree = readContainerTree(MemorySource(build("W").bytes()));
+  EXPECT_EQ(tree.roots[0].files.at(0).name(), "caf\xe9.txt");
+}
+
+TEST_F(ContainerBuilderTest, UnpackableFoldersAreRefusedBeforeAnythingIsSaved) {
+  const std::string name45(45, 'n');
+  const std::string name44(44, 'n');
+  struct Case {
+    std::string what, folder, path, message;
+  };
+  const std::vector<Case> cases = {
+      {"long file name", "L1", "L1/" + name45,
+       "Name too long for a container entry (45 bytes, at most 44): "},
+      {"long subfolder name", "L2", "L2/" + name45 + "/x",
+       "Name too long for a container entry (45 bytes, at most 44): "},
+      {"long packed folder name", name45, name45 + "/x",
+       "Name too long for a container entry (45 bytes, at most 44): "},
+      {"name outside Windows-1252", "U", "U/\xe6\x97\xa5.txt",
+       "Name not representable in Windows-1252: "},
+      {"name that is not UTF-8", "B", "B/\xff.txt", "Name not representable in Windows-1252: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    file(c.path, "x");
+    try {
+      build(c.folder);
+      ADD_FAILURE() << "packed";
+    } catch (const PackRefused& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
+  }
+  file("Ok44/" + name44, "x");
+  EXPECT_EQ(readContainerTree(MemorySource(build("Ok44").bytes())).roots[0].files[0].name(), name44);
+}
+
+TEST_F(ContainerBuilderTest, AFileOf4GiBIsRefusedWithoutReadingIt) {
+  file("Big/huge.bin", "");
+  fs::resize_file(root_ / "Big/huge.bin", std::uintmax_t{1} << 32);  // sparse
+  try {
+    build("Big");
+    ADD_FAILURE() << "packed";
+  } catch (const PackRefused& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "File too large for a container (4294967296 bytes, at most 4294967295): " +
+                  (root_ / "Big/huge.bin").string());
+  }
+}
+
+TEST_F(ContainerBuilderTest, SavingReplacesTheTargetWithTheWholeContainer) {
+  file("S/a.txt", "hello");
+  file("S/sub/b.txt", "123456");
+  const auto built = build("S");
+  const auto target = root_ / "out.bin";
+  writeWholeFile(target, std::vector<std::uint8_t>(1000, 0xAA));
+  built.save(target);
+  EXPECT_EQ(readWholeFile(target), built.bytes());
+}
+
+}  // namespace
+}  // namespace tolvane
