@@ -4,11 +4,14 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/Commands.h"
+
 int main(int argc, char** argv) {
   CLI::App app{"Tolvane: handset firmware resource files (containers, RBM, RSRC2, RSR)",
                "tolvane-cli"};
   app.set_version_flag("--version", std::string("tolvane-cli ") + TOLVANE_VERSION);
   app.require_subcommand(1);
+  addContainerCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace CLI {
+class App;
+}
+
+// Each group of subcommands of tolvane-cli, added to the app by main.
+void addContainerCommands(CLI::App& app);

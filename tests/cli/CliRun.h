@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+// Runs the built tolvane-cli with the given arguments and collects what it printed.
+namespace tolvane::testing {
+
+struct CliResult {
+  int status = -1;
+  std::string out, err;
+};
+
+inline std::string shellQuoted(const std::string& arg) {
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+inline std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline CliResult runCli(std::initializer_list<std::string> args) {
+  const auto scratch = std::filesystem::temp_directory_path() /
+                       ("tolvane-cli-run-" + std::to_string(::getpid()));
+  std::string command = shellQuoted(TOLVANE_CLI);
+  for (const auto& arg : args) command += " " + shellQuoted(arg);
+  command += " >" + shellQuoted(scratch.string() + ".out") + " 2>" +
+             shellQuoted(scratch.string() + ".err") + " </dev/null";
+  const int raw = std::system(command.c_str());
+  CliResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = fileText(scratch.string() + ".out");
+  result.err = fileText(scratch.string() + ".err");
+  std::filesystem::remove(scratch.string() + ".out");
+  std::filesystem::remove(scratch.string() + ".err");
+  return result;
+}
+
+}  // namespace tolvane::testing
