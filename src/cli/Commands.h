@@ -6,3 +6,4 @@ class App;
 
 // Each group of subcommands of tolvane-cli, added to the app by main.
 void addContainerCommands(CLI::App& app);
+void addRsrCommands(CLI::App& app);

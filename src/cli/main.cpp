@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("tolvane-cli ") + TOLVANE_VERSION);
   app.require_subcommand(1);
   addContainerCommands(app);
+  addRsrCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -16,7 +16,7 @@ std::string languageLabel(std::size_t language) {
 }
 
 // Reads forward through a file image; a read past its end throws a ReadError that names
-// what was cut.
+// what was cut. `describe` gives that name, built only when it is needed.
 class Cursor {
 public:
   explicit Cursor(std::span<const std::uint8_t> image) : image_(image) {}
@@ -24,9 +24,10 @@ public:
   std::size_t position() const { return position_; }
   std::size_t size() const { return image_.size(); }
 
-  std::span<const std::uint8_t> take(std::uint64_t count, const std::string& what) {
+  template <typename Describe>
+  std::span<const std::uint8_t> take(std::uint64_t count, Describe describe) {
     if (count > image_.size() - position_)
-      throw ReadError("Read beyond end of file: " + what + " needs " + std::to_string(count) +
+      throw ReadError("Read beyond end of file: " + describe() + " needs " + std::to_string(count) +
                       " bytes at offset " + std::to_string(position_) + ", the file has " +
                       std::to_string(image_.size()) + " bytes");
     const auto bytes = image_.subspan(position_, static_cast<std::size_t>(count));
@@ -46,7 +47,7 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 // --- header -------------------------------------------------------------------------
 
 TRSRHeader readHeader(Cursor& in) {
-  const auto bytes = in.take(TRSRHeader::kSize, "the RSR header");
+  const auto bytes = in.take(TRSRHeader::kSize, [] { return std::string("the RSR header"); });
   TRSRHeader header;
   header.Version = readU32le(bytes, 0);
   header.Opaque = readU32le(bytes, 4);
@@ -76,8 +77,9 @@ void writeLangEntry(std::span<std::uint8_t> front, std::size_t language, const T
 
 // The table is sized only once the bytes for it are known to be there.
 std::vector<TRSRLangEntry> readLangTable(Cursor& in, std::uint32_t langCount) {
-  const auto bytes = in.take(std::uint64_t{TRSRLangEntry::kSize} * langCount,
-                             "the RSR language table (" + std::to_string(langCount) + " languages)");
+  const auto bytes = in.take(std::uint64_t{TRSRLangEntry::kSize} * langCount, [&] {
+    return "the RSR language table (" + std::to_string(langCount) + " languages)";
+  });
   std::vector<TRSRLangEntry> langs;
   langs.reserve(langCount);
   for (std::size_t at = 0; at < bytes.size(); at += TRSRLangEntry::kSize)
@@ -89,14 +91,16 @@ std::vector<TRSRLangEntry> readLangTable(Cursor& in, std::uint32_t langCount) {
 
 // Block header and offset table; the end mark is left for the caller to set.
 TRSROffsets readOffsets(Cursor& in, std::size_t language) {
-  const auto head = in.take(TRSROffsets::kHeaderSize, "the block header of " + languageLabel(language));
+  const auto head =
+      in.take(TRSROffsets::kHeaderSize, [&] { return "the block header of " + languageLabel(language); });
   TRSROffsets block;
   block.Count = readU32le(head, 0);
   block.DataSize = readU32le(head, 4);
   block.LangId = readU32le(head, 8);
-  const auto table = in.take(std::uint64_t{4} * block.Count,
-                             "the offset table of " + languageLabel(language) + " (" +
-                                 std::to_string(block.Count) + " strings)");
+  const auto table = in.take(std::uint64_t{4} * block.Count, [&] {
+    return "the offset table of " + languageLabel(language) + " (" + std::to_string(block.Count) +
+           " strings)";
+  });
   block.Offsets.reserve(std::size_t{block.Count} + 1);
   for (std::size_t at = 0; at < table.size(); at += 4) block.Offsets.push_back(readU32le(table, at));
   block.Offsets.push_back(0);
@@ -117,9 +121,9 @@ std::vector<std::string> readStrings(Cursor& in, const TRSROffsets& block, std::
   for (std::size_t j = 0; j < block.Count; ++j) {
     const std::uint64_t start = in.position();
     const std::uint64_t end = block.Offsets[j + 1];
-    const auto what = "string " + std::to_string(j) + " of " + languageLabel(language);
+    const auto what = [&] { return "string " + std::to_string(j) + " of " + languageLabel(language); };
     if (end < start)
-      throw ReadError("Offsets out of order: " + what + " ends at offset " + std::to_string(end) +
+      throw ReadError("Offsets out of order: " + what() + " ends at offset " + std::to_string(end) +
                       ", before its start at offset " + std::to_string(start));
     strings.push_back(stringOfSpan(in.take(end - start, what)));
   }

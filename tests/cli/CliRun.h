@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Runs the built tolvane-cli with the given arguments and collects what it printed.
 namespace tolvane::testing {
@@ -31,7 +31,7 @@ inline std::string fileText(const std::filesystem::path& path) {
   return text.str();
 }
 
-inline CliResult runCli(std::initializer_list<std::string> args) {
+inline CliResult runCli(const std::vector<std::string>& args) {
   const auto scratch = std::filesystem::temp_directory_path() /
                        ("tolvane-cli-run-" + std::to_string(::getpid()));
   std::string command = shellQuoted(TOLVANE_CLI);
