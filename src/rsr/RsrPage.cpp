@@ -1,8 +1,36 @@
 #include "rsr/RsrPage.h"
 
+#include <QFile>
+#include <QListWidget>
+
+#include <filesystem>
+
+#include "base/Files.h"
 #include "main/Fonts.h"
 #include "main/Guard.h"
+#include "main/QtText.h"
+#include "rsr/LanguageNames.h"
 #include "ui_RsrPage.h"
+
+namespace {
+
+const QString kRsrFilter = QStringLiteral("Archivo RSR (*.rsr) | *.rsr");
+
+std::filesystem::path toPath(const QString& fileName) {
+  return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+// The selected line of a single-selection list box, or -1.
+int selectedRow(const QListWidget& list) {
+  const auto* item = list.currentItem();
+  return item && item->isSelected() ? list.row(item) : -1;
+}
+
+void errorBox(Platform& platform, QWidget* owner, const QString& text) {
+  platform.messageBox(owner, text, QStringLiteral("ERROR"), MsgIcon::Error, MsgButtons::Ok);
+}
+
+}  // namespace
 
 RsrPage::RsrPage(Platform& platform, StatusText showStatus, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::RsrPage>()), platform_(platform),
@@ -16,12 +44,92 @@ RsrPage::~RsrPage() = default;
 
 void RsrPage::connectHandlers() {
   connect(ui->OpenRSRBtn, &QPushButton::clicked, this, guarded(platform_, this, &RsrPage::OpenRSRBtnClick));
-  connect(ui->LangListBox, &QListWidget::itemClicked, this, guarded(platform_, this, &RsrPage::LangListBoxClick));
+  // Selection by mouse or keyboard, and a line deselected, all show the selection's strings.
+  connect(ui->LangListBox, &QListWidget::itemSelectionChanged, this,
+          guarded(platform_, this, &RsrPage::LangListBoxClick));
   connect(ui->ChangeRSRBtn, &QPushButton::clicked, this, guarded(platform_, this, &RsrPage::ChangeRSRBtnClick));
   connect(ui->SaveRSRBtn, &QPushButton::clicked, this, guarded(platform_, this, &RsrPage::SaveRSRBtnClick));
 }
 
-void RsrPage::OpenRSRBtnClick() {}
-void RsrPage::LangListBoxClick() {}
-void RsrPage::ChangeRSRBtnClick() {}
-void RsrPage::SaveRSRBtnClick() {}
+void RsrPage::OpenRSRBtnClick() {
+  FileDialog dialog;
+  dialog.defaultExt = QStringLiteral("RSR");
+  dialog.filter = kRsrFilter;
+  dialog.pathMustExist = true;
+  dialog.fileMustExist = true;
+  if (!platform_.executeOpen(dialog, window())) return;
+
+  showStatus_(dialog.fileName);
+  ui->RSRStringList->clear();
+  ui->StringNumLbl->setText(QStringLiteral("Total: 0 cadenas"));
+  if (auto table = tolvane::ReadRSR(tolvane::readWholeFile(toPath(dialog.fileName)))) {
+    table_ = std::move(*table);
+    showLanguages();
+  } else {
+    errorBox(platform_, window(), QString::fromUtf8(tolvane::kRSRRejectedText));
+  }
+  const auto count = table_ ? table_->Header.LangCount : 0u;
+  ui->LangNumLbl->setText(QStringLiteral("Total: %1 lenguajes").arg(count));
+}
+
+void RsrPage::showLanguages() {
+  QStringList names;
+  for (const auto& entry : table_->Header.Langs)
+    names << fromCp1252(tolvane::LanguageName(entry.LangId));
+  ui->LangListBox->clear();
+  ui->LangListBox->addItems(names);
+}
+
+void RsrPage::LangListBoxClick() {
+  ui->RSRStringList->clear();
+  const int language = selectedRow(*ui->LangListBox);
+  if (language < 0) return;
+  const auto& strings = table_->RSRStrings[language];
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(strings.size()));
+  for (const auto& s : strings) lines << fromCp1252(s);
+  ui->RSRStringList->addItems(lines);
+  ui->StringNumLbl->setText(QStringLiteral("Total: %1 cadenas").arg(strings.size()));
+}
+
+void RsrPage::ChangeRSRBtnClick() {
+  const int index = selectedRow(*ui->RSRStringList);
+  const int language = selectedRow(*ui->LangListBox);
+  if (index < 0 || language < 0) return;
+  const QString preset = fromCp1252(table_->RSRStrings[language][index]);
+  // Cancel yields the preset unchanged.
+  const QString text = platform_
+                           .inputQuery(QStringLiteral("Modificar Cadena"),
+                                       QStringLiteral("Introduzca la nueva cadena:"), preset, 255,
+                                       window())
+                           .value_or(preset);
+  const auto bytes = toCp1252(text);
+  if (!bytes) {
+    errorBox(platform_, window(),
+             QStringLiteral("The new text holds characters that an RSR file cannot store "
+                            "(Windows-1252 only). The string was not changed."));
+    return;
+  }
+  if (bytes->find('\0') != std::string::npos) {
+    errorBox(platform_, window(),
+             QStringLiteral("The new text holds a zero byte, which would end the string in the "
+                            "RSR file. The string was not changed."));
+    return;
+  }
+  table_->RSRStrings[language][index] = *bytes;
+  ui->RSRStringList->item(index)->setText(text);
+}
+
+void RsrPage::SaveRSRBtnClick() {
+  if (!table_) {
+    errorBox(platform_, window(), QStringLiteral("No RSR table is loaded."));
+    return;
+  }
+  FileDialog dialog;
+  dialog.defaultExt = QStringLiteral("RSR");
+  dialog.filter = kRsrFilter;
+  dialog.overwritePrompt = true;
+  dialog.pathMustExist = true;
+  if (!platform_.executeSave(dialog, window())) return;
+  tolvane::replaceFile(toPath(dialog.fileName), tolvane::WriteRSR(*table_));
+}

@@ -2,9 +2,11 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "main/PageServices.h"
 #include "main/Platform.h"
+#include "rsr/RsrFormat.h"
 
 namespace Ui {
 class RsrPage;
@@ -25,8 +27,10 @@ public:
 
 private:
   void connectHandlers();
+  void showLanguages();
 
   std::unique_ptr<Ui::RsrPage> ui;
   Platform& platform_;
   StatusText showStatus_;
+  std::optional<tolvane::RSRTable> table_;  // none until the first successful open
 };

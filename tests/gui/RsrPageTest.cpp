@@ -1,0 +1,331 @@
+// The RSR page driven through its controls, with dialogs answered by the scripted platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ScriptedPlatform.h"
+#include "base/Files.h"
+#include "main/MainFrm.h"
+#include "rsr/RsrFormat.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tolvane::RSRTable;
+
+RSRTable tableOf(std::vector<std::uint32_t> langIds, std::vector<std::vector<std::string>> strings) {
+  RSRTable table;
+  table.Header.Version = 1;
+  table.Header.Opaque = 9;
+  table.Header.LangCount = static_cast<std::uint32_t>(langIds.size());
+  for (const auto id : langIds) table.Header.Langs.push_back({1, 2, 0, id});
+  table.RSRStrings = std::move(strings);
+  return table;
+}
+
+// Five languages in an order of their own, with names in Windows-1252, "??", an empty
+// name and a LangId outside the name table.
+RSRTable sampleTable() {
+  return tableOf({3, 1, 7, 16, 40}, {{"Ouvrir", "Fen\xEAtre", "Caract\xE8re \x80"},
+                                     {"Open", "Window", "Character \x80"},
+                                     {"?"},
+                                     {},
+                                     {"forty", "", "x"}});
+}
+
+QStringList linesOf(const QListWidget& list) {
+  QStringList lines;
+  for (int i = 0; i < list.count(); ++i) lines << list.item(i)->text();
+  return lines;
+}
+
+class RsrPageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tolvane-rsrpage-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    window_ = std::make_unique<TMainFrm>(platform_);
+  }
+  void TearDown() override {
+    window_.reset();
+    fs::remove_all(dir_);
+  }
+
+  template <class T>
+  T& control(const char* name) {
+    auto* found = window_->findChild<T*>(QString::fromLatin1(name));
+    if (!found) throw std::runtime_error(std::string("no control ") + name);
+    return *found;
+  }
+  QListWidget& langs() { return control<QListWidget>("LangListBox"); }
+  QListWidget& strings() { return control<QListWidget>("RSRStringList"); }
+  QString langCount() { return control<QLabel>("LangNumLbl").text(); }
+  QString stringCount() { return control<QLabel>("StringNumLbl").text(); }
+  QString status() { return control<QStatusBar>("StatusBar1").currentMessage(); }
+
+  QString write(const char* name, const std::vector<std::uint8_t>& bytes) {
+    const auto path = dir_ / name;
+    tolvane::writeWholeFile(path, bytes);
+    return QString::fromStdString(path.string());
+  }
+  void open(const QString& path) {
+    platform_.openAnswers.push_back(path);
+    control<QPushButton>("OpenRSRBtn").click();
+  }
+  void save(const QString& path) {
+    platform_.saveAnswers.push_back(path);
+    control<QPushButton>("SaveRSRBtn").click();
+  }
+  void change(std::optional<QString> answer) {
+    platform_.inputAnswers.push_back(std::move(answer));
+    control<QPushButton>("ChangeRSRBtn").click();
+  }
+  RSRTable readBack(const QString& path) {
+    auto table = tolvane::ReadRSR(tolvane::readWholeFile(path.toStdString()));
+    if (!table) throw std::runtime_error("rejected");
+    return *table;
+  }
+
+  fs::path dir_;
+  ScriptedPlatform platform_;
+  std::unique_ptr<TMainFrm> window_;
+};
+
+TEST_F(RsrPageTest, CancelledOpenChangesNothing) {
+  const QString statusBefore = status();
+  platform_.openAnswers.push_back(std::nullopt);
+  control<QPushButton>("OpenRSRBtn").click();
+
+  ASSERT_EQ(platform_.openDialogs.size(), 1u);
+  const auto& dialog = platform_.openDialogs[0];
+  EXPECT_EQ(dialog.filter, "Archivo RSR (*.rsr) | *.rsr");
+  EXPECT_EQ(dialog.defaultExt, "RSR");
+  EXPECT_TRUE(dialog.pathMustExist);
+  EXPECT_TRUE(dialog.fileMustExist);
+  EXPECT_EQ(status(), statusBefore);
+  EXPECT_EQ(langCount(), "Total: 0 languages");
+  EXPECT_EQ(stringCount(), "Total: 0 chains");
+  EXPECT_EQ(langs().count(), 0);
+  EXPECT_TRUE(platform_.boxes.empty());
+  EXPECT_TRUE(platform_.exceptions.empty());
+}
+
+TEST_F(RsrPageTest, OpenListsLanguagesAndSelectingOneShowsItsStrings) {
+  const auto path = write("sample.rsr", tolvane::WriteRSR(sampleTable()));
+  open(path);
+
+  EXPECT_EQ(status(), path);
+  EXPECT_EQ(linesOf(langs()),
+            (QStringList{QString::fromUtf8("Fran\u00e7ais"), "English", "??", "", "40"}));
+  EXPECT_TRUE(langs().selectedItems().isEmpty());
+  EXPECT_EQ(langCount(), "Total: 5 lenguajes");
+  EXPECT_EQ(strings().count(), 0);
+  EXPECT_EQ(stringCount(), "Total: 0 cadenas");
+
+  langs().setCurrentRow(0);
+  EXPECT_EQ(linesOf(strings()),
+            (QStringList{"Ouvrir", QString::fromUtf8("Fen\u00eatre"),
+                         QString::fromUtf8("Caract\u00e8re \u20ac")}));
+  EXPECT_EQ(stringCount(), "Total: 3 cadenas");
+
+  langs().setCurrentRow(4);
+  EXPECT_EQ(linesOf(strings()), (QStringList{"forty", "", "x"}));
+  langs().setCurrentRow(3);
+  EXPECT_EQ(strings().count(), 0);
+  EXPECT_EQ(stringCount(), "Total: 0 cadenas");
+
+  // The keyboard selects too.
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(&langs(), &down);
+  EXPECT_EQ(linesOf(strings()), (QStringList{"forty", "", "x"}));
+
+  // Deselecting the language only clears the strings.
+  langs().setCurrentRow(1);
+  langs().clearSelection();
+  EXPECT_EQ(strings().count(), 0);
+  EXPECT_TRUE(platform_.exceptions.empty());
+}
+
+TEST_F(RsrPageTest, RejectedFileKeepsTheTableLoadedBefore) {
+  auto bad = tolvane::WriteRSR(tableOf({2}, {{"Nein"}}));
+  bad[0] = 2;
+  const auto rejected = write("v2.rsr", bad);
+
+  // With nothing loaded before, the count is 0 in the Spanish caption.
+  open(rejected);
+  ASSERT_EQ(platform_.boxes.size(), 1u);
+  EXPECT_EQ(platform_.boxes[0].text,
+            QString::fromUtf8("Fichero RSR incorrecto o versi\u00f3n no soportada.\r\nInformar a Trobel"));
+  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
+  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+  EXPECT_EQ(platform_.boxes[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(platform_.boxes[0].owner, window_.get());
+  EXPECT_EQ(langCount(), "Total: 0 lenguajes");
+  EXPECT_EQ(stringCount(), "Total: 0 cadenas");
+
+  const auto valid = write("sample.rsr", tolvane::WriteRSR(sampleTable()));
+  open(valid);
+  langs().setCurrentRow(1);
+  ASSERT_EQ(strings().count(), 3);
+
+  open(rejected);
+  EXPECT_EQ(platform_.boxes.size(), 2u);
+  EXPECT_EQ(status(), rejected);
+  EXPECT_EQ(langs().count(), 5);
+  EXPECT_EQ(langCount(), "Total: 5 lenguajes");
+  EXPECT_EQ(strings().count(), 0);
+  EXPECT_EQ(stringCount(), "Total: 0 cadenas");
+
+  // A later save writes the table loaded before.
+  const auto saved = QString::fromStdString((dir_ / "saved.rsr").string());
+  save(saved);
+  EXPECT_EQ(tolvane::readWholeFile(saved.toStdString()), tolvane::WriteRSR(sampleTable()));
+  EXPECT_TRUE(platform_.exceptions.empty());
+}
+
+TEST_F(RsrPageTest, ReadFailureIsReportedAndKeepsTheTableLoadedBefore) {
+  const auto valid = write("sample.rsr", tolvane::WriteRSR(sampleTable()));
+  auto cutBytes = tolvane::WriteRSR(tableOf({1, 2}, {{"a"}, {"b"}}));
+  cutBytes.resize(50);
+  const auto cut = write("cut.rsr", cutBytes);
+
+  open(valid);
+  open(cut);
+  ASSERT_EQ(platform_.exceptions.size(), 1u);
+  EXPECT_EQ(platform_.exceptions[0],
+            "Read beyond end of file: the block header of RSR language 0 needs 12 bytes at offset "
+            "44, the file has 50 bytes");
+  EXPECT_TRUE(platform_.boxes.empty());
+  EXPECT_EQ(langs().count(), 5);
+  EXPECT_EQ(langCount(), "Total: 5 lenguajes");
+
+  const auto saved = QString::fromStdString((dir_ / "saved.rsr").string());
+  save(saved);
+  EXPECT_EQ(tolvane::readWholeFile(saved.toStdString()), tolvane::WriteRSR(sampleTable()));
+
+  open(QString::fromStdString((dir_ / "missing.rsr").string()));
+  ASSERT_EQ(platform_.exceptions.size(), 2u);
+  EXPECT_TRUE(platform_.exceptions[1].startsWith("Cannot open file")) << platform_.exceptions[1].toStdString();
+}
+
+TEST_F(RsrPageTest, ChangedStringSurvivesSwitchingAndIsSaved) {
+  const auto path = write("sample.rsr", tolvane::WriteRSR(sampleTable()));
+  open(path);
+  langs().setCurrentRow(0);
+  strings().setCurrentRow(1);
+
+  change(QString::fromUtf8("Fen\u00eatre \u00e0 \u20ac"));
+  ASSERT_EQ(platform_.inputs.size(), 1u);
+  EXPECT_EQ(platform_.inputs[0].caption, "Modificar Cadena");
+  EXPECT_EQ(platform_.inputs[0].prompt, "Introduzca la nueva cadena:");
+  EXPECT_EQ(platform_.inputs[0].value, QString::fromUtf8("Fen\u00eatre"));
+  EXPECT_EQ(platform_.inputs[0].maxLength, 255);
+  EXPECT_EQ(strings().item(1)->text(), QString::fromUtf8("Fen\u00eatre \u00e0 \u20ac"));
+  EXPECT_EQ(strings().currentRow(), 1);
+  EXPECT_EQ(stringCount(), "Total: 3 cadenas");
+
+  // Cancel yields the preset: the string stays as it is.
+  strings().setCurrentRow(0);
+  change(std::nullopt);
+  EXPECT_EQ(strings().item(0)->text(), "Ouvrir");
+
+  langs().setCurrentRow(1);
+  langs().setCurrentRow(0);
+  EXPECT_EQ(strings().item(1)->text(), QString::fromUtf8("Fen\u00eatre \u00e0 \u20ac"));
+
+  // Saving does not change the display.
+  const auto saved = QString::fromStdString((dir_ / "changed.rsr").string());
+  save(saved);
+  ASSERT_EQ(platform_.saveDialogs.size(), 1u);
+  const auto& dialog = platform_.saveDialogs[0];
+  EXPECT_EQ(dialog.filter, "Archivo RSR (*.rsr) | *.rsr");
+  EXPECT_EQ(dialog.defaultExt, "RSR");
+  EXPECT_TRUE(dialog.overwritePrompt);
+  EXPECT_TRUE(dialog.pathMustExist);
+  EXPECT_EQ(status(), path);
+  EXPECT_EQ(strings().count(), 3);
+
+  auto expected = sampleTable();
+  expected.RSRStrings[0][1] = "Fen\xEAtre \xE0 \x80";
+  EXPECT_EQ(readBack(saved).RSRStrings, expected.RSRStrings);
+  EXPECT_EQ(tolvane::readWholeFile(saved.toStdString()), tolvane::WriteRSR(expected));
+  EXPECT_TRUE(platform_.exceptions.empty());
+}
+
+TEST_F(RsrPageTest, LongPresetSurvivesOkWhole) {
+  const std::string longText(300, 'w');
+  const auto path = write("long.rsr", tolvane::WriteRSR(tableOf({1}, {{"a", longText}})));
+  open(path);
+  langs().setCurrentRow(0);
+  strings().setCurrentRow(1);
+  change(QString::fromStdString(longText));  // OK without an edit yields the preset
+  ASSERT_EQ(platform_.inputs.size(), 1u);
+  EXPECT_EQ(platform_.inputs[0].value.size(), 300);
+
+  const auto saved = QString::fromStdString((dir_ / "saved.rsr").string());
+  save(saved);
+  EXPECT_EQ(readBack(saved).RSRStrings[0][1], longText);
+}
+
+TEST_F(RsrPageTest, TextThatCannotBeStoredIsRefused) {
+  const auto path = write("sample.rsr", tolvane::WriteRSR(sampleTable()));
+  open(path);
+  langs().setCurrentRow(1);
+  strings().setCurrentRow(0);
+
+  const QString refused[] = {QString::fromUtf8("Otev\u0159\u00edt"), QString("a") + QChar(0) + "b"};
+  for (const auto& text : refused) change(text);
+  ASSERT_EQ(platform_.boxes.size(), 2u);
+  for (const auto& box : platform_.boxes) {
+    EXPECT_EQ(box.caption, "ERROR");
+    EXPECT_EQ(box.icon, MsgIcon::Error);
+    EXPECT_TRUE(box.text.endsWith("The string was not changed.")) << box.text.toStdString();
+  }
+  EXPECT_EQ(strings().item(0)->text(), "Open");
+
+  const auto saved = QString::fromStdString((dir_ / "saved.rsr").string());
+  save(saved);
+  EXPECT_EQ(tolvane::readWholeFile(saved.toStdString()), tolvane::WriteRSR(sampleTable()));
+}
+
+TEST_F(RsrPageTest, NothingToChangeOrSave) {
+  // No table: Change does nothing, Save says so and asks for no file.
+  control<QPushButton>("ChangeRSRBtn").click();
+  control<QPushButton>("SaveRSRBtn").click();
+  EXPECT_TRUE(platform_.inputs.empty());
+  EXPECT_TRUE(platform_.saveDialogs.empty());
+  ASSERT_EQ(platform_.boxes.size(), 1u);
+  EXPECT_EQ(platform_.boxes[0].text, "No RSR table is loaded.");
+  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
+  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+
+  // A language selected but no string: still nothing to change.
+  open(write("sample.rsr", tolvane::WriteRSR(sampleTable())));
+  langs().setCurrentRow(0);
+  control<QPushButton>("ChangeRSRBtn").click();
+  EXPECT_TRUE(platform_.inputs.empty());
+
+  // A cancelled save writes nothing.
+  platform_.saveAnswers.push_back(std::nullopt);
+  control<QPushButton>("SaveRSRBtn").click();
+  EXPECT_EQ(platform_.saveDialogs.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir_ / "saved.rsr"));
+
+  // A target that cannot be created is reported.
+  save(QString::fromStdString((dir_ / "no-such-folder" / "saved.rsr").string()));
+  EXPECT_EQ(platform_.exceptions.size(), 1u);
+}
+
+}  // namespace
