@@ -1,0 +1,69 @@
+#pragma once
+
+// The handset's device pixel codecs. A device pixel stream is a bare sequence of pixels,
+// row by row from the top, left to right, rows not padded, in one of two BitFormats:
+//   16: 16-bit words, red 15-11, green 10-6 (top 5 of 6 bits), bit 5 = 0, blue 4-0, with
+//       optional run headers (count in bits 15-6, bit 5 = 1) each followed by one pixel word;
+//   18: 32-bit words, red 17-12, green 11-6, blue 5-0 (6 bits each), bits 31-18 = 0.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/ByteStream.h"
+#include "base/Picture.h"
+
+namespace tolvane {
+
+// A message box that a codec asks its caller to show (no owner window).
+struct CodecMessage {
+  std::string_view text;
+  std::string_view caption;
+  bool errorIcon;
+};
+
+inline constexpr CodecMessage kEncodeUnknownFormat{
+    "Unrecognized bitmap format, can't replace            ", "ERROR: Invalid Bitmap    ", true};
+inline constexpr CodecMessage kDecodeUnknownFormat{
+    "No se reconoce el formato de imagen", "Formato desconocido", false};
+
+using CodecMessageSink = std::function<void(const CodecMessage&)>;
+
+inline constexpr std::uint8_t kBitFormat16 = 16;
+inline constexpr std::uint8_t kBitFormat18 = 18;
+
+// The whole picture as a device pixel stream, positioned at its end. The picture is first
+// converted in place to 5-6-5 (BitFormat 16) or 32 bits (18). `pack` asks for run-length
+// packing (16 only): runs go across row ends and are split into chunks of at most 1023.
+// Any other BitFormat shows kEncodeUnknownFormat, leaves the picture alone and gives nothing.
+std::optional<ByteStream> EncodeBitmap(Picture& picture, std::uint8_t bitFormat, bool pack,
+                                       const CodecMessageSink& show);
+
+// A new width x height picture (5-6-5 for 16, 32 bits for 18) filled from the stream's first
+// byte to its end. Pixels the stream does not reach stay white; surplus pixels are ignored;
+// a run header with no pixel word behind it and a trailing partial word add nothing.
+// Any other BitFormat shows kDecodeUnknownFormat and gives nothing. A size outside
+// 1 to 65535 per side (or above the picture limit) throws Error.
+std::optional<Picture> DecodeBitmap(std::span<const std::uint8_t> stream, std::uint8_t bitFormat,
+                                    std::uint32_t width, std::uint32_t height,
+                                    const CodecMessageSink& show);
+
+// The words of the two formats, one helper each.
+constexpr bool isRunHeader(std::uint16_t word) noexcept { return (word & 0x0020) != 0; }
+constexpr std::uint16_t runCount(std::uint16_t header) noexcept { return header >> 6; }
+constexpr std::uint16_t runHeader(std::uint16_t count) noexcept {
+  return static_cast<std::uint16_t>((count << 6) | 0x0020);
+}
+constexpr std::uint16_t pixelWord16(std::uint16_t rgb565) noexcept { return rgb565 & 0xFFDF; }
+constexpr std::uint32_t pixelWord18(std::uint32_t bgr0) noexcept {
+  return (((bgr0 >> 18) & 0x3F) << 12) | (((bgr0 >> 10) & 0x3F) << 6) | ((bgr0 >> 2) & 0x3F);
+}
+constexpr std::uint32_t bgr0FromWord18(std::uint32_t word) noexcept {
+  return ((word & 0x3F000) << 6) | ((word & 0xFC0) << 4) | ((word & 0x3F) << 2);
+}
+
+inline constexpr std::uint16_t kMaxRunCount = 1023;
+
+}  // namespace tolvane
