@@ -133,6 +133,8 @@ struct VariantCase {
   std::uint32_t width, height;
   std::vector<std::uint32_t> expected;  // 0x00RRGGBB, rows from the top
 };
+void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+
 
 class BmpVariantTest : public ::testing::TestWithParam<VariantCase> {};
 
@@ -206,6 +208,8 @@ struct DamageCase {
   Bytes file;
   std::string message;
 };
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 
 class BmpDamageTest : public ::testing::TestWithParam<DamageCase> {};
 

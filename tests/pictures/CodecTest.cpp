@@ -41,6 +41,8 @@ struct EncodeCase {
   bool pack;
   std::vector<std::uint8_t> expected;
 };
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
 
 class EncodeTest : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -94,6 +96,8 @@ struct DecodeCase {
   std::uint32_t width, height;
   std::vector<std::uint32_t> expected;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 

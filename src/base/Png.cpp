@@ -1,0 +1,102 @@
+#include "base/Png.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Errors.h"
+
+namespace tolvane {
+namespace {
+
+// Everything a decode touches lives here, outside the frame that calls setjmp, so that a
+// longjmp out of libpng leaves nothing half-destroyed.
+struct PngJob {
+  std::span<const std::uint8_t> file;
+  std::size_t offset = 0;
+  char message[200] = {};
+  std::optional<Picture> picture;
+  std::vector<png_bytep> rows;
+};
+
+void onError(png_structp png, png_const_charp message) {
+  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  std::snprintf(job->message, sizeof job->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void readBytes(png_structp png, png_bytep out, png_size_t count) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (job->file.size() - job->offset < count) png_error(png, "file is cut short");
+  std::memcpy(out, job->file.data() + job->offset, count);
+  job->offset += count;
+}
+
+// Raw channels as B, G, R, 0 whatever the colour type and depth.
+void requestBgr0(png_structp png) {
+  png_set_palette_to_rgb(png);
+  png_set_expand_gray_1_2_4_to_8(png);
+  png_set_scale_16(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+}
+
+// False when libpng gave up; job.message then says why.
+bool decode(png_structp png, png_infop info, PngJob& job) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, &job, readBytes);
+  png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  checkPictureSize(width, height);
+  requestBgr0(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t{width} * 4) png_error(png, "unexpected row layout");
+  job.picture.emplace(width, height, PixelFormat::Bgr0);
+  job.rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = job.picture->row(y).data();
+  png_read_image(png, job.rows.data());
+  return true;
+}
+
+// Frees libpng's structures however the decode ends.
+class PngReadStruct {
+public:
+  explicit PngReadStruct(PngJob& job)
+      : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, onError, onWarning)),
+        info_(png_ ? png_create_info_struct(png_) : nullptr) {
+    if (!png_ || !info_) throw Error("PNG decoder could not start");
+  }
+  PngReadStruct(const PngReadStruct&) = delete;
+  PngReadStruct& operator=(const PngReadStruct&) = delete;
+  ~PngReadStruct() { png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr); }
+  png_structp png() const { return png_; }
+  png_infop info() const { return info_; }
+
+private:
+  png_structp png_;
+  png_infop info_;
+};
+
+}  // namespace
+
+Picture readPng(std::span<const std::uint8_t> file) {
+  if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) throw Error("PNG file has no PNG signature");
+  PngJob job;
+  job.file = file;
+  PngReadStruct reader(job);
+  if (!decode(reader.png(), reader.info(), job)) throw Error(std::string("PNG file is damaged: ") + job.message);
+  return std::move(*job.picture);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/Picture.h"
+
+namespace tolvane {
+
+// A PNG file as a 32-bit picture, through libpng: every colour type and bit depth,
+// palettes with transparency, interlaced files. Alpha and transparency are dropped and
+// the colour channels kept as stored (16-bit channels rounded to 8 bits, no gamma
+// correction). Throws Error saying what is wrong with the file.
+Picture readPng(std::span<const std::uint8_t> file);
+
+}  // namespace tolvane
