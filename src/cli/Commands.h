@@ -7,3 +7,4 @@ class App;
 // Each group of subcommands of tolvane-cli, added to the app by main.
 void addContainerCommands(CLI::App& app);
 void addRsrCommands(CLI::App& app);
+void addPictureCommands(CLI::App& app);
