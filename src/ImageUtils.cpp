@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tolvane {
@@ -13,12 +15,22 @@ std::uint16_t load16(const std::uint8_t* at) noexcept {
   return v;
 }
 void store16(std::uint8_t* at, std::uint16_t v) noexcept { std::memcpy(at, &v, 2); }
-std::uint32_t load32(const std::uint8_t* at) noexcept {
-  std::uint32_t v;
-  std::memcpy(&v, at, 4);
+
+// The loops below work on 16-byte vectors of words (GCC and Clang vector extensions),
+// four at a time, with a plain loop for the last few pixels.
+using Words16 = std::uint16_t __attribute__((vector_size(16)));
+using Words32 = std::uint32_t __attribute__((vector_size(16)));
+
+template <typename Vector>
+Vector loadVector(const std::uint8_t* at) noexcept {
+  Vector v;
+  std::memcpy(&v, at, sizeof v);
   return v;
 }
-void store32(std::uint8_t* at, std::uint32_t v) noexcept { std::memcpy(at, &v, 4); }
+template <typename Vector>
+void storeVector(std::uint8_t* at, Vector v) noexcept {
+  std::memcpy(at, &v, sizeof v);
+}
 
 // Packed output, sized for the worst case up front: a bare word per pixel, or one header
 // and one word per chunk of at least two pixels, is never more than 2 bytes per pixel.
@@ -53,28 +65,65 @@ private:
   std::size_t used_ = 0;
 };
 
+bool allSet(Words16 lanes) noexcept {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &lanes, sizeof halves);
+  return (halves[0] & halves[1]) == ~std::uint64_t{0};
+}
+
+// The end of the run of `value` that starts at pixel `start`, sixteen pixels at a time.
+std::size_t runEnd(const std::uint8_t* in, std::size_t start, std::size_t count, std::uint16_t value) noexcept {
+  const Words16 same = Words16{} + value;
+  std::size_t end = start + 1;
+  if (end < count && load16(in + end * 2) != value) return end;  // photos: mostly runs of one
+  for (; end + 16 <= count; end += 16) {
+    const auto a = loadVector<Words16>(in + end * 2) == same;
+    const auto b = loadVector<Words16>(in + end * 2 + 16) == same;
+    if (!allSet(reinterpret_cast<Words16>(a & b))) break;
+  }
+  while (end < count && load16(in + end * 2) == value) ++end;
+  return end;
+}
+
 std::vector<std::uint8_t> encodePacked16(const Picture& picture) {
   const std::uint8_t* in = picture.bytes().data();
   const std::size_t count = picture.pixelCount();
   RunWriter out(count);
   // Runs compare whole 5-6-5 values, so neighbours differing only in green's low bit
   // start separate runs even though their pixel words are equal.
-  std::size_t start = 0;
-  while (start < count) {
+  for (std::size_t start = 0; start < count;) {
     const std::uint16_t value = load16(in + start * 2);
-    std::size_t end = start + 1;
-    while (end < count && load16(in + end * 2) == value) ++end;
+    const std::size_t end = runEnd(in, start, count, value);
     out.emit(value, end - start);
     start = end;
   }
   return std::move(out).finish();
 }
 
+// Applies `convert` to `count` words of `Vector`'s element type from `in` to `out`.
+template <typename Vector, typename Convert>
+void convertWords(const std::uint8_t* in, std::uint8_t* out, std::size_t count, Convert convert) noexcept {
+  using Word = std::remove_reference_t<decltype(std::declval<Vector>()[0])>;
+  constexpr std::size_t lanes = sizeof(Vector) / sizeof(Word);
+  std::size_t i = 0;
+  for (; i + 4 * lanes <= count; i += 4 * lanes) {
+    for (std::size_t k = 0; k < 4; ++k)
+      storeVector(out + (i + k * lanes) * sizeof(Word),
+                  convert(loadVector<Vector>(in + (i + k * lanes) * sizeof(Word))));
+  }
+  for (; i < count; ++i) {
+    Word w;
+    std::memcpy(&w, in + i * sizeof(Word), sizeof w);
+    w = convert(w);
+    std::memcpy(out + i * sizeof(Word), &w, sizeof w);
+  }
+}
+
 std::vector<std::uint8_t> encodeUnpacked16(const Picture& picture) {
   const std::uint8_t* in = picture.bytes().data();
   const std::size_t count = picture.pixelCount();
   std::vector<std::uint8_t> out(count * 2);
-  for (std::size_t i = 0; i < count; ++i) store16(out.data() + i * 2, pixelWord16(load16(in + i * 2)));
+  convertWords<Words16>(in, out.data(), count, [](auto w) { return pixelWord16(w); });
   return out;
 }
 
@@ -82,32 +131,46 @@ std::vector<std::uint8_t> encode18(const Picture& picture) {
   const std::uint8_t* in = picture.bytes().data();
   const std::size_t count = picture.pixelCount();
   std::vector<std::uint8_t> out(count * 4);
-  for (std::size_t i = 0; i < count; ++i) store32(out.data() + i * 4, pixelWord18(load32(in + i * 4)));
+  convertWords<Words32>(in, out.data(), count, [](auto w) { return pixelWord18(w); });
   return out;
 }
 
 // Copies the leading words that are not run headers, up to `limit` words; returns how many.
-// Four words are tested at a time, since unpacked streams are nothing but such words.
+// Unpacked streams are nothing but such words, so whole blocks are tested at once.
 std::size_t copyPixelWords(const std::uint8_t* in, std::uint8_t* out, std::size_t limit) noexcept {
   constexpr std::uint64_t kHeaderBits = 0x0020002000200020ull;
   std::size_t done = 0;
-  while (done + 4 <= limit) {
-    std::uint64_t four;
-    std::memcpy(&four, in + done * 2, 8);
-    if (four & kHeaderBits) break;
-    std::memcpy(out + done * 2, &four, 8);
-    done += 4;
+  for (; done + 32 <= limit; done += 32) {
+    const auto a = loadVector<Words16>(in + done * 2);
+    const auto b = loadVector<Words16>(in + done * 2 + 16);
+    const auto c = loadVector<Words16>(in + done * 2 + 32);
+    const auto d = loadVector<Words16>(in + done * 2 + 48);
+    const auto any = (a | b) | (c | d);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    if ((halves[0] | halves[1]) & kHeaderBits) break;
+    storeVector(out + done * 2, a);
+    storeVector(out + done * 2 + 16, b);
+    storeVector(out + done * 2 + 32, c);
+    storeVector(out + done * 2 + 48, d);
   }
-  while (done < limit) {
+  for (; done < limit; ++done) {
     const std::uint16_t word = load16(in + done * 2);
     if (isRunHeader(word)) break;
     store16(out + done * 2, word);
-    ++done;
   }
   return done;
 }
 
-void decode16(std::span<const std::uint8_t> stream, Picture& picture) {
+void fillWords(std::uint8_t* out, std::uint16_t word, std::size_t count) noexcept {
+  const Words16 eight = Words16{} + word;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) storeVector(out + i * 2, eight);
+  for (; i < count; ++i) store16(out + i * 2, word);
+}
+
+// Expands the stream into the picture; returns how many pixels it reached.
+std::size_t decode16(std::span<const std::uint8_t> stream, Picture& picture) {
   const std::uint8_t* in = stream.data();
   const std::size_t words = stream.size() / 2;  // an odd final byte is no word
   std::uint8_t* out = picture.bytes().data();
@@ -126,16 +189,28 @@ void decode16(std::span<const std::uint8_t> stream, Picture& picture) {
     const std::uint16_t word = load16(in + read * 2);
     read += 1;
     const std::size_t repeat = std::min<std::size_t>(runCount(header), pixels - written);
-    for (std::size_t i = 0; i < repeat; ++i) store16(out + (written + i) * 2, word);
+    fillWords(out + written * 2, word, repeat);
     written += repeat;
   }
+  return written;
 }
 
-void decode18(std::span<const std::uint8_t> stream, Picture& picture) {
+std::size_t decode18(std::span<const std::uint8_t> stream, Picture& picture) {
   const std::uint8_t* in = stream.data();
   std::uint8_t* out = picture.bytes().data();
   const std::size_t count = std::min(stream.size() / 4, picture.pixelCount());
-  for (std::size_t i = 0; i < count; ++i) store32(out + i * 4, bgr0FromWord18(load32(in + i * 4)));
+  convertWords<Words32>(in, out, count, [](auto w) { return bgr0FromWord18(w); });
+  return count;
+}
+
+// A new picture filled by `decode`; the pixels it does not reach are white.
+template <typename Decoder>
+Picture decodeInto(std::span<const std::uint8_t> stream, std::uint32_t width, std::uint32_t height,
+                   PixelFormat format, Decoder decode) {
+  auto picture = Picture::unfilled(width, height, format);
+  const std::size_t reached = decode(stream, picture);
+  fillWhite(picture.bytes().data() + reached * picture.bytesPerPixel(), picture.pixelCount() - reached, format);
+  return picture;
 }
 
 }  // namespace
@@ -161,16 +236,8 @@ std::optional<ByteStream> EncodeBitmap(Picture& picture, std::uint8_t bitFormat,
 std::optional<Picture> DecodeBitmap(std::span<const std::uint8_t> stream, std::uint8_t bitFormat,
                                     std::uint32_t width, std::uint32_t height,
                                     const CodecMessageSink& show) {
-  if (bitFormat == kBitFormat16) {
-    Picture picture(width, height, PixelFormat::Rgb565);
-    decode16(stream, picture);
-    return picture;
-  }
-  if (bitFormat == kBitFormat18) {
-    Picture picture(width, height, PixelFormat::Bgr0);
-    decode18(stream, picture);
-    return picture;
-  }
+  if (bitFormat == kBitFormat16) return decodeInto(stream, width, height, PixelFormat::Rgb565, decode16);
+  if (bitFormat == kBitFormat18) return decodeInto(stream, width, height, PixelFormat::Bgr0, decode18);
   show(kDecodeUnknownFormat);
   return std::nullopt;
 }

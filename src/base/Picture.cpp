@@ -14,21 +14,49 @@ void checkPictureSize(std::uint64_t width, std::uint64_t height) {
     throw Error("Picture size " + size + " is above the limit of 268435456 pixels");
 }
 
-Picture::Picture(std::uint32_t width, std::uint32_t height, PixelFormat format)
-    : width_(width), height_(height), format_(format) {
-  checkPictureSize(width, height);
+void fillWhite(std::uint8_t* at, std::size_t count, PixelFormat format) noexcept {
   // White is all ones in 5-6-5; in 32 bits the fourth byte stays 0.
   if (format == PixelFormat::Rgb565) {
-    pixels_.assign(pixelCount() * 2, 0xFF);
-  } else {
-    pixels_.resize(pixelCount() * 4);
-    const std::uint32_t white = 0x00FFFFFF;
-    for (std::size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(pixels_.data() + i, &white, 4);
+    std::memset(at, 0xFF, count * 2);
+    return;
   }
+  constexpr std::uint32_t kWhite[4] = {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) std::memcpy(at + i * 4, kWhite, 16);
+  for (; i < count; ++i) std::memcpy(at + i * 4, kWhite, 4);
+}
+
+Picture::Picture(std::uint32_t width, std::uint32_t height, PixelFormat format, Unfilled)
+    : width_(width), height_(height), format_(format) {
+  checkPictureSize(width, height);
+  pixels_.reset(new std::uint8_t[byteCount()]);
+}
+
+Picture::Picture(std::uint32_t width, std::uint32_t height, PixelFormat format)
+    : Picture(width, height, format, Unfilled{}) {
+  fillWhite(pixels_.get(), pixelCount(), format);
+}
+
+Picture Picture::unfilled(std::uint32_t width, std::uint32_t height, PixelFormat format) {
+  return Picture(width, height, format, Unfilled{});
+}
+
+Picture::Picture(const Picture& other) : Picture(other.width_, other.height_, other.format_, Unfilled{}) {
+  std::memcpy(pixels_.get(), other.pixels_.get(), byteCount());
+}
+
+Picture& Picture::operator=(const Picture& other) {
+  if (this != &other) *this = Picture(other);
+  return *this;
+}
+
+bool operator==(const Picture& a, const Picture& b) noexcept {
+  return a.width_ == b.width_ && a.height_ == b.height_ && a.format_ == b.format_ &&
+         std::memcmp(a.pixels_.get(), b.pixels_.get(), a.byteCount()) == 0;
 }
 
 std::uint32_t Picture::pixel(std::uint32_t x, std::uint32_t y) const noexcept {
-  const auto* at = pixels_.data() + y * bytesPerLine() + x * bytesPerPixel();
+  const auto* at = pixels_.get() + y * bytesPerLine() + x * bytesPerPixel();
   if (format_ == PixelFormat::Rgb565) {
     std::uint16_t v;
     std::memcpy(&v, at, 2);
@@ -40,7 +68,7 @@ std::uint32_t Picture::pixel(std::uint32_t x, std::uint32_t y) const noexcept {
 }
 
 void Picture::setPixel(std::uint32_t x, std::uint32_t y, std::uint32_t value) noexcept {
-  auto* at = pixels_.data() + y * bytesPerLine() + x * bytesPerPixel();
+  auto* at = pixels_.get() + y * bytesPerLine() + x * bytesPerPixel();
   if (format_ == PixelFormat::Rgb565) {
     const auto v = static_cast<std::uint16_t>(value);
     std::memcpy(at, &v, 2);
@@ -51,25 +79,26 @@ void Picture::setPixel(std::uint32_t x, std::uint32_t y, std::uint32_t value) no
 
 void Picture::convertTo(PixelFormat format) {
   if (format == format_) return;
+  Picture converted(width_, height_, format, Unfilled{});
+  const std::uint8_t* in = pixels_.get();
+  std::uint8_t* out = converted.pixels_.get();
   const std::size_t count = pixelCount();
-  std::vector<std::uint8_t> converted(count * (format == PixelFormat::Rgb565 ? 2 : 4));
   if (format == PixelFormat::Rgb565) {
     for (std::size_t i = 0; i < count; ++i) {
       std::uint32_t v;
-      std::memcpy(&v, pixels_.data() + i * 4, 4);
+      std::memcpy(&v, in + i * 4, 4);
       const std::uint16_t w = bgr0ToRgb565(v);
-      std::memcpy(converted.data() + i * 2, &w, 2);
+      std::memcpy(out + i * 2, &w, 2);
     }
   } else {
     for (std::size_t i = 0; i < count; ++i) {
       std::uint16_t v;
-      std::memcpy(&v, pixels_.data() + i * 2, 2);
+      std::memcpy(&v, in + i * 2, 2);
       const std::uint32_t w = rgb565ToBgr0(v);
-      std::memcpy(converted.data() + i * 4, &w, 4);
+      std::memcpy(out + i * 4, &w, 4);
     }
   }
-  pixels_ = std::move(converted);
-  format_ = format;
+  *this = std::move(converted);
 }
 
 }  // namespace tolvane

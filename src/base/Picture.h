@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace tolvane {
 
@@ -31,6 +31,13 @@ void checkPictureSize(std::uint64_t width, std::uint64_t height);
 class Picture {
 public:
   Picture(std::uint32_t width, std::uint32_t height, PixelFormat format);
+  // For decoders that write every pixel themselves: the pixels start undefined.
+  static Picture unfilled(std::uint32_t width, std::uint32_t height, PixelFormat format);
+
+  Picture(const Picture& other);
+  Picture& operator=(const Picture& other);
+  Picture(Picture&&) noexcept = default;
+  Picture& operator=(Picture&&) noexcept = default;
 
   std::uint32_t width() const noexcept { return width_; }
   std::uint32_t height() const noexcept { return height_; }
@@ -40,13 +47,13 @@ public:
   std::size_t pixelCount() const noexcept { return std::size_t{width_} * height_; }
 
   std::span<std::uint8_t> row(std::uint32_t y) noexcept {
-    return {pixels_.data() + y * bytesPerLine(), bytesPerLine()};
+    return {pixels_.get() + y * bytesPerLine(), bytesPerLine()};
   }
   std::span<const std::uint8_t> row(std::uint32_t y) const noexcept {
-    return {pixels_.data() + y * bytesPerLine(), bytesPerLine()};
+    return {pixels_.get() + y * bytesPerLine(), bytesPerLine()};
   }
-  std::span<std::uint8_t> bytes() noexcept { return pixels_; }
-  std::span<const std::uint8_t> bytes() const noexcept { return pixels_; }
+  std::span<std::uint8_t> bytes() noexcept { return {pixels_.get(), byteCount()}; }
+  std::span<const std::uint8_t> bytes() const noexcept { return {pixels_.get(), byteCount()}; }
 
   // Pixel access in the picture's own format: a 5-6-5 word or a 0x00RRGGBB word.
   std::uint32_t pixel(std::uint32_t x, std::uint32_t y) const noexcept;
@@ -57,14 +64,22 @@ public:
   // 5-6-5 -> 32 -> 5-6-5 gives back the same values.
   void convertTo(PixelFormat format);
 
-  friend bool operator==(const Picture&, const Picture&) = default;
+  friend bool operator==(const Picture& a, const Picture& b) noexcept;
 
 private:
+  struct Unfilled {};
+  Picture(std::uint32_t width, std::uint32_t height, PixelFormat format, Unfilled);
+  std::size_t byteCount() const noexcept { return pixelCount() * bytesPerPixel(); }
+
   std::uint32_t width_;
   std::uint32_t height_;
   PixelFormat format_;
-  std::vector<std::uint8_t> pixels_;
+  // Not a vector: decoders must not pay for zero-filling what they overwrite.
+  std::unique_ptr<std::uint8_t[]> pixels_;
 };
+
+// Sets `count` pixels from `at` to white (0xFFFF or 0x00FFFFFF).
+void fillWhite(std::uint8_t* at, std::size_t count, PixelFormat format) noexcept;
 
 // One pixel's conversions, shared by the codecs and the readers.
 constexpr std::uint32_t rgb565ToBgr0(std::uint16_t v) noexcept {
