@@ -102,15 +102,14 @@ void BM_Decode18(benchmark::State& state) {
   Decode(state, streamOf(noisyPicture(widthOf(state), heightOf(state), PixelFormat::Bgr0), 18, false), 18);
 }
 
-void Encode(benchmark::State& state, const Picture& source, std::uint8_t bitFormat, bool pack) {
+// The source is already in the BitFormat's pixel format, so encoding leaves it unchanged
+// and the same picture serves every iteration.
+void Encode(benchmark::State& state, Picture picture, std::uint8_t bitFormat, bool pack) {
   for (auto _ : state) {
-    state.PauseTiming();
-    Picture picture = source;
-    state.ResumeTiming();
     auto stream = EncodeBitmap(picture, bitFormat, pack, kIgnore);
     benchmark::DoNotOptimize(stream->bytes().data());
   }
-  setBytes(state, source.bytes().size());
+  setBytes(state, picture.bytes().size());
 }
 
 void BM_Encode16Unpacked(benchmark::State& state) {
