@@ -211,7 +211,7 @@ Picture readIndexed(std::span<const std::uint8_t> file, std::size_t pixelOffset,
                     const BmpInfoHeader& info, const Layout& layout) {
   const auto stride = requireRows(file, pixelOffset, layout, info.bitCount);
   const auto palette = paletteOf(file, info, pixelOffset);
-  Picture picture(layout.width, layout.height, PixelFormat::Bgr0);
+  auto picture = Picture::unfilled(layout.width, layout.height, PixelFormat::Bgr0);
   for (std::uint32_t s = 0; s < layout.height; ++s) {
     const std::uint8_t* row = file.data() + pixelOffset + s * stride;
     const std::uint32_t y = layout.pictureRow(s);
@@ -223,7 +223,7 @@ Picture readIndexed(std::span<const std::uint8_t> file, std::size_t pixelOffset,
 
 Picture read24(std::span<const std::uint8_t> file, std::size_t pixelOffset, const Layout& layout) {
   const auto stride = requireRows(file, pixelOffset, layout, 24);
-  Picture picture(layout.width, layout.height, PixelFormat::Bgr0);
+  auto picture = Picture::unfilled(layout.width, layout.height, PixelFormat::Bgr0);
   for (std::uint32_t s = 0; s < layout.height; ++s) {
     const std::uint8_t* row = file.data() + pixelOffset + s * stride;
     const std::uint32_t y = layout.pictureRow(s);
@@ -240,7 +240,7 @@ Picture readMasked(std::span<const std::uint8_t> file, std::size_t pixelOffset,
   const std::size_t bytes = info.bitCount / 8;
   const bool keep565 = bytes == 2 && masks.red == kRgb565Masks[0] &&
                        masks.green == kRgb565Masks[1] && masks.blue == kRgb565Masks[2];
-  Picture picture(layout.width, layout.height, keep565 ? PixelFormat::Rgb565 : PixelFormat::Bgr0);
+  auto picture = Picture::unfilled(layout.width, layout.height, keep565 ? PixelFormat::Rgb565 : PixelFormat::Bgr0);
   const Channel red(masks.red), green(masks.green), blue(masks.blue);
   for (std::uint32_t s = 0; s < layout.height; ++s) {
     const std::span<const std::uint8_t> row = file.subspan(pixelOffset + s * stride);
@@ -266,7 +266,7 @@ Picture readRle(std::span<const std::uint8_t> file, std::size_t pixelOffset,
   if (info.bitCount != (rle4 ? 4 : 8))
     throw badBmp("has RLE compression at " + std::to_string(info.bitCount) + " bits per pixel");
   const auto palette = paletteOf(file, info, pixelOffset);
-  Picture picture(layout.width, layout.height, PixelFormat::Bgr0);
+  auto picture = Picture::unfilled(layout.width, layout.height, PixelFormat::Bgr0);
   for (std::uint32_t y = 0; y < layout.height; ++y)
     for (std::uint32_t x = 0; x < layout.width; ++x) picture.setPixel(x, y, palette[0]);
 

@@ -63,7 +63,7 @@ bool decode(JpegJob& job, std::span<const std::uint8_t> file) {
     throw Error("JPEG file uses CMYK colours, which are not supported");
   cinfo.out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(&cinfo);
-  job.picture.emplace(cinfo.output_width, cinfo.output_height, PixelFormat::Bgr0);
+  job.picture = Picture::unfilled(cinfo.output_width, cinfo.output_height, PixelFormat::Bgr0);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = job.picture->row(cinfo.output_scanline).data();
     jpeg_read_scanlines(&cinfo, &row, 1);

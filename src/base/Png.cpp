@@ -62,7 +62,7 @@ bool decode(png_structp png, png_infop info, PngJob& job) {
   requestBgr0(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != std::size_t{width} * 4) png_error(png, "unexpected row layout");
-  job.picture.emplace(width, height, PixelFormat::Bgr0);
+  job.picture = Picture::unfilled(width, height, PixelFormat::Bgr0);  // every row is read into it
   job.rows.resize(height);
   for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = job.picture->row(y).data();
   png_read_image(png, job.rows.data());
