@@ -2,9 +2,53 @@
 
 #include <QMenu>
 
+#include <functional>
+#include <vector>
+
+#include "container/ContainerReader.h"
+#include "container/ContainerSource.h"
+#include "container/PathText.h"
+#include "container/Preview.h"
 #include "main/Fonts.h"
 #include "main/Guard.h"
+#include "main/QtText.h"
 #include "ui_ExplorerPage.h"
+
+using namespace tolvane;
+
+namespace {
+
+// A file node: owns its copy of the container's entry.
+class FileNode : public QTreeWidgetItem {
+public:
+  static constexpr int Kind = QTreeWidgetItem::UserType + 1;
+  FileNode(QTreeWidgetItem* parent, const TFileEntry& entry)
+      : QTreeWidgetItem(parent, QStringList{fromCp1252(entry.name())}, Kind), entry(entry) {}
+  const TFileEntry entry;
+};
+
+// Adds a node for every entry the reader reports, below the node it was started on.
+class NodeBuilder : public ContainerVisitor {
+public:
+  NodeBuilder(QTreeWidgetItem* parent, std::function<void(QTreeWidgetItem*)> directoryAdded,
+              std::function<void(QTreeWidgetItem*, const TFileEntry&)> fileAdded)
+      : open_{parent}, directoryAdded_(std::move(directoryAdded)), fileAdded_(std::move(fileAdded)) {}
+
+  void enterDirectory(const TDirEntry& entry) override {
+    auto* node = new QTreeWidgetItem(open_.back(), QStringList{fromCp1252(entry.name())});
+    directoryAdded_(node);
+    open_.push_back(node);
+  }
+  void leaveDirectory() override { open_.pop_back(); }
+  void file(const TFileEntry& entry) override { fileAdded_(new FileNode(open_.back(), entry), entry); }
+
+private:
+  std::vector<QTreeWidgetItem*> open_;
+  std::function<void(QTreeWidgetItem*)> directoryAdded_;
+  std::function<void(QTreeWidgetItem*, const TFileEntry&)> fileAdded_;
+};
+
+}  // namespace
 
 ExplorerPage::ExplorerPage(Platform& platform, StatusText showStatus, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::ExplorerPage>()), platform_(platform),
@@ -48,12 +92,100 @@ void ExplorerPage::connectHandlers() {
           guarded(platform_, this, &ExplorerPage::SpeedButton1Click));
 }
 
-void ExplorerPage::Button1Click() {}
-void ExplorerPage::TreeView1Change(QTreeWidgetItem*) {}
-void ExplorerPage::TreeView1ContextPopup(const QPoint&) {}
-void ExplorerPage::Visualizar1Click() {}
-void ExplorerPage::ExtractBtnClick() {}
-void ExplorerPage::ExtractAllBtnClick() {}
-void ExplorerPage::NewRSRCBtnClick() {}
+const TFileEntry* ExplorerPage::fileEntryOf(const QTreeWidgetItem* node) {
+  if (!node || node->type() != FileNode::Kind || node->childCount() != 0) return nullptr;
+  return &static_cast<const FileNode*>(node)->entry;
+}
+
+void ExplorerPage::setExtractButtonsEnabled(bool enabled) {
+  ui->ExtractBtn->setEnabled(enabled);
+  ui->ExtractAllBtn->setEnabled(enabled);
+}
+
+int ExplorerPage::imageFor(const FileTypeIcon& icon) {
+  const auto known = iconCache_.constFind(icon.key);
+  if (known != iconCache_.constEnd()) return *known;
+  ImageList1.append(icon.icon);
+  return *iconCache_.insert(icon.key, static_cast<int>(ImageList1.size()) - 1);
+}
+
+void ExplorerPage::setImage(QTreeWidgetItem* node, int image) {
+  node->setIcon(0, ImageList1.at(image));
+  node->setData(0, ImageIndexRole, image);
+}
+
+void ExplorerPage::Button1Click() {
+  // Emptying the selection first runs TreeView1Change, as any change of the selection does.
+  ui->TreeView1->setCurrentItem(nullptr);
+  ui->TreeView1->clear();
+  if (!platform_.executeOpen(OpenDialog1, window())) {
+    setExtractButtonsEnabled(false);
+    return;
+  }
+  showStatus_(OpenDialog1.fileName);
+  const FileSource container(toPath(OpenDialog1.fileName));
+  ContainerReader reader(container);
+  const auto header = reader.header();
+  // The first open puts the folder icon at image 0, the image of every directory node.
+  const int folderImage = imageFor(fileIcons_.folder());
+  for (std::uint32_t i = 0; i < header.RootCount; ++i) {
+    const auto root = reader.rootEntry(i);
+    auto* node = new QTreeWidgetItem(QStringList{fromCp1252(root.name())});
+    setImage(node, folderImage);
+    ui->TreeView1->addTopLevelItem(node);
+    AddChild(reader, root.RecordOffset, node);
+  }
+  setExtractButtonsEnabled(true);
+}
+
+void ExplorerPage::AddChild(ContainerReader& container, std::uint32_t recordOffset,
+                            QTreeWidgetItem* parent) {
+  const int folderImage = iconCache_.value(fileIcons_.folder().key);
+  NodeBuilder builder(
+      parent, [&](QTreeWidgetItem* node) { setImage(node, folderImage); },
+      [&](QTreeWidgetItem* node, const TFileEntry&) {
+        setImage(node, imageFor(fileIcons_.forName(node->text(0))));
+      });
+  container.readDirectory(recordOffset, builder);
+}
+
+void ExplorerPage::showFileInfo(const QString& name, const QString& size) {
+  ui->NameLbl->setText(name);
+  ui->NameLbl->adjustSize();
+  ui->SizeLbl->setText(size);
+  ui->SizeLbl->adjustSize();
+}
+
+void ExplorerPage::TreeView1Change(QTreeWidgetItem* node) {
+  ui->Memo1->clear();
+  const TFileEntry* entry = fileEntryOf(node);
+  if (!entry) {
+    showFileInfo(QString(), QString());
+    return;
+  }
+  showFileInfo(node->text(0), QString::number(entry->Size) + QStringLiteral(" bytes"));
+  if (isPreviewedOnSelection(entry->name())) loadIntoMemo(ReadEntryData(node, OpenDialog1.fileName));
+}
+
+void ExplorerPage::TreeView1ContextPopup(const QPoint& position) {
+  if (!fileEntryOf(ui->TreeView1->currentItem())) return;
+  PopupMenu1->popup(ui->TreeView1->viewport()->mapToGlobal(position));
+}
+
+void ExplorerPage::Visualizar1Click() {
+  const auto* node = ui->TreeView1->currentItem();
+  if (!fileEntryOf(node)) return;
+  loadIntoMemo(ReadEntryData(node, OpenDialog1.fileName));
+}
+
+ByteStream ExplorerPage::ReadEntryData(const QTreeWidgetItem* node, const QString& containerPath) {
+  const TFileEntry& entry = *fileEntryOf(node);
+  const FileSource container(toPath(containerPath));
+  return ByteStream(container.bytesAt(entry.DataOffset, entry.Size));
+}
+
+void ExplorerPage::loadIntoMemo(const ByteStream& bytes) {
+  ui->Memo1->setPlainText(fromCp1252(previewText(bytes.bytes())));
+}
 
 void ExplorerPage::SpeedButton1Click() { ui->Memo1->clear(); }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
+#include "base/ByteStream.h"
+#include "container/ContainerFormat.h"
+#include "main/FileIcons.h"
 #include "main/PageServices.h"
 #include "main/Platform.h"
 
@@ -13,6 +18,9 @@ class QMenu;
 class QTreeWidgetItem;
 namespace Ui {
 class ExplorerPage;
+}
+namespace tolvane {
+class ContainerReader;
 }
 
 // The "&Filesystem explorer" page (MainSht): opens a resource container, shows its tree,
@@ -38,10 +46,26 @@ public:
   QAction* Visualizar1;
   QList<QIcon> ImageList1;  // 16 x 16 file-type icons of TreeView1
 
+  // Each node's index in ImageList1 (image 0, the folder, for directories).
+  static constexpr int ImageIndexRole = Qt::UserRole + 1;
+  // The entry attached to a file node; null for a directory node or no node.
+  static const tolvane::TFileEntry* fileEntryOf(const QTreeWidgetItem* node);
+
 private:
   void connectHandlers();
+  void AddChild(tolvane::ContainerReader& container, std::uint32_t recordOffset, QTreeWidgetItem* parent);
+  tolvane::ByteStream ReadEntryData(const QTreeWidgetItem* node, const QString& containerPath);
+  bool ExtractNode(const QTreeWidgetItem* node, const QString& containerPath);
+  void extractLeaves(const QTreeWidgetItem* node);
+  int imageFor(const FileTypeIcon& icon);
+  void setImage(QTreeWidgetItem* node, int image);
+  void setExtractButtonsEnabled(bool enabled);
+  void loadIntoMemo(const tolvane::ByteStream& bytes);
+  void showFileInfo(const QString& name, const QString& size);
 
   std::unique_ptr<Ui::ExplorerPage> ui;
   Platform& platform_;
   StatusText showStatus_;
+  FileIcons fileIcons_;
+  QHash<QString, int> iconCache_;  // icon identity -> index in ImageList1; only grows
 };

@@ -1,0 +1,103 @@
+// "Create new resource file" on the explorer page.
+#include "ExplorerTestSupport.h"
+
+namespace {
+
+class Build : public ExplorerFixture {
+protected:
+  QString folderPath(const std::string& relative) {
+    std::filesystem::create_directories(dir / relative);
+    return QString::fromStdString((dir / relative).string());
+  }
+};
+
+TEST_F(Build, CancellingTheFolderBrowserDoesNothing) {
+  platform.folderAnswers.push_back(std::nullopt);
+  find<QToolButton>("NewRSRCBtn")->click();
+  ASSERT_EQ(platform.folderTitles.size(), 1u);
+  EXPECT_EQ(platform.folderTitles[0], "Pick a directory   ");
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_TRUE(platform.saveDialogs.empty());
+}
+
+TEST_F(Build, AFolderIsPackedWithProgressLinesThenSizedAndSaved) {
+  writeFile("pack/a.txt", "hello");
+  memo->setPlainText("earlier text");
+  platform.folderAnswers.push_back(folderPath("pack"));
+  const auto target = dir / "out.bin";
+  platform.saveAnswers.push_back(QString::fromStdString(target.string()));
+  find<QToolButton>("NewRSRCBtn")->click();
+  ASSERT_TRUE(platform.exceptions.empty()) << platform.exceptions.front().toStdString();
+
+  EXPECT_EQ(memo->toPlainText(), "earlier text\nGuardando a.txt");
+  EXPECT_EQ(platform.processMessagesCalls, 1);
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].text, "Size:   0kb");
+  EXPECT_EQ(platform.boxes[0].caption, "Size  ");
+  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::None);
+  EXPECT_EQ(platform.boxes[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(platform.boxes[0].owner, &frm);
+  ASSERT_EQ(platform.saveDialogs.size(), 1u);
+  EXPECT_EQ(platform.saveDialogs[0].filter, "BIN files         (*.bin) | *.bin");
+  EXPECT_EQ(platform.saveDialogs[0].defaultExt, "BIN");
+  EXPECT_TRUE(platform.saveDialogs[0].overwritePrompt);
+
+  tolvane::testing::ContainerBytes expected;  // the 136-byte container of one 5-byte file
+  expected.header(1, 377).dirEntry("pack", 64).u32(136).u32(0).record(0, 0, 1);
+  expected.fileEntry("a.txt", 128, 5).text("hello").text(std::string(3, '\0'));
+  EXPECT_EQ(tolvane::readWholeFile(target), expected.bytes());
+
+  // The built container opens with the packed folder as its only root.
+  open(QString::fromStdString(target.string()));
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(node({"pack", "a.txt"})->childCount(), 0);
+  tree->setCurrentItem(node({"pack", "a.txt"}));
+  EXPECT_EQ(memo->toPlainText(), "hello");
+}
+
+TEST_F(Build, ASystemFolderIsOfferedAsCntAndProgressFollowsPackingOrder) {
+  writeFile("System/z.txt", "1");
+  writeFile("System/sub/b.bin", "22");
+  writeFile("System/sub/a.bin", "333");
+  writeFile("System/empty/.hidden", "left out");
+  platform.folderAnswers.push_back(folderPath("System"));
+  platform.saveAnswers.push_back(QString::fromStdString((dir / "System.cnt").string()));
+  find<QToolButton>("NewRSRCBtn")->click();
+  ASSERT_TRUE(platform.exceptions.empty()) << platform.exceptions.front().toStdString();
+  EXPECT_EQ(memo->toPlainText(), "Guardando a.bin\nGuardando b.bin\nGuardando z.txt");
+  EXPECT_EQ(platform.saveDialogs[0].filter, "RSRC files             (*.cnt) | *.cnt");
+  EXPECT_EQ(platform.saveDialogs[0].defaultExt, "CNT");
+  const auto bytes = tolvane::readWholeFile(dir / "System.cnt");
+  EXPECT_EQ(bytes[4], 1);
+
+  open(QString::fromStdString((dir / "System.cnt").string()));
+  auto* root = node({"System"});
+  ASSERT_EQ(root->childCount(), 3);
+  EXPECT_EQ(root->child(0)->text(0), "empty");
+  EXPECT_EQ(root->child(0)->childCount(), 0);
+  EXPECT_EQ(node({"System", "sub"})->childCount(), 2);
+}
+
+TEST_F(Build, CancellingTheSaveDialogWritesNothing) {
+  writeFile("pack/a.txt", "hello");
+  platform.folderAnswers.push_back(folderPath("pack"));
+  platform.saveAnswers.push_back(std::nullopt);
+  find<QToolButton>("NewRSRCBtn")->click();
+  EXPECT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(everything(), (std::set<std::string>{"pack", "pack/a.txt"}));
+}
+
+TEST_F(Build, AnUnpackableFolderIsRefusedInAnErrorBoxAndNothingIsSaved) {
+  writeFile("pack/" + std::string(45, 'x'), "too long a name");
+  platform.folderAnswers.push_back(folderPath("pack"));
+  find<QToolButton>("NewRSRCBtn")->click();
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].caption, "ERROR");
+  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
+  EXPECT_TRUE(platform.boxes[0].text.startsWith("Name too long for a container entry (45 bytes, at most 44): "))
+      << platform.boxes[0].text.toStdString();
+  EXPECT_TRUE(platform.saveDialogs.empty());
+  EXPECT_TRUE(platform.exceptions.empty());
+}
+
+}  // namespace

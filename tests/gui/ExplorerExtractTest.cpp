@@ -1,0 +1,132 @@
+// Extracting the selected file and every file from the explorer page.
+#include "ExplorerTestSupport.h"
+
+namespace {
+
+using tolvane::testing::ContainerBytes;
+
+std::string fileText(const std::filesystem::path& path) {
+  const auto bytes = tolvane::readWholeFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// Root/{sub/{deep.ini}, void/, a.txt, zero.bin, big.bin (runs past the end)}.
+ContainerBytes extractionContainer() {
+  ContainerBytes c;
+  c.header(1).dirEntry("Root", 56);
+  c.record(0, 2, 3);                             // 56
+  c.dirEntry("sub", 320).dirEntry("void", 384);  // 68, 116
+  c.fileEntry("a.txt", 396, 5);                  // 164
+  c.fileEntry("zero.bin", 401, 0);               // 216
+  c.fileEntry("big.bin", 396, 9);                // 268: 8 bytes are there
+  c.record(56, 0, 1).fileEntry("deep.ini", 401, 3);  // 320
+  c.record(56, 0, 0);                            // 384
+  c.text("hello").text("xyz");                   // 396
+  return c;
+}
+
+class Extract : public ExplorerFixture {};
+
+TEST_F(Extract, ExtractFileWritesTheSelectedFileBesideTheContainer) {
+  open(writeContainer("res.bin", extractionContainer()));
+  writeFile("Root/a.txt", "an older and longer file");
+  tree->setCurrentItem(node({"Root", "a.txt"}));
+  extractBtn->click();
+  EXPECT_EQ(fileText(dir / "Root/a.txt"), "hello");
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].text, "File extracted successfully   ");
+  EXPECT_EQ(platform.boxes[0].caption, "Extracted file  ");
+  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Information);
+  EXPECT_EQ(platform.boxes[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(platform.boxes[0].owner, &frm);
+
+  // A double click on a file node does the same; on a directory node nothing happens.
+  tree->setCurrentItem(node({"Root", "sub", "deep.ini"}));
+  emit tree->itemDoubleClicked(node({"Root", "sub", "deep.ini"}), 0);
+  EXPECT_EQ(fileText(dir / "Root/sub/deep.ini"), "xyz");
+  EXPECT_EQ(platform.boxes.size(), 2u);
+
+  tree->setCurrentItem(node({"Root", "void"}));
+  extractBtn->click();
+  emit tree->itemDoubleClicked(node({"Root", "void"}), 0);
+  tree->setCurrentItem(nullptr);
+  extractBtn->click();
+  EXPECT_EQ(platform.boxes.size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Root/void"));
+  EXPECT_TRUE(platform.exceptions.empty());
+}
+
+TEST_F(Extract, BytesPastTheEndShowTheSizeErrorAndWriteNothing) {
+  open(writeContainer("res.bin", extractionContainer()));
+  writeFile("Root/big.bin", "untouched");
+  tree->setCurrentItem(node({"Root", "big.bin"}));
+  extractBtn->click();
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  const auto target = (dir / "Root/big.bin").string();
+  EXPECT_EQ(platform.boxes[0].text.toStdString(),
+            "ERROR: New file   \"" + target + "\" is larger than the original file.  .\r\n"
+            "I would say contact Trobel, but where is he now... ");
+  EXPECT_EQ(platform.boxes[0].caption, "ERROR in size");
+  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
+  EXPECT_EQ(platform.boxes[0].owner, nullptr);
+  EXPECT_EQ(fileText(dir / "Root/big.bin"), "untouched");
+}
+
+TEST_F(Extract, ExtractAllAsksThenWritesEveryFileAndEmptyFolder) {
+  open(writeContainer("res.bin", extractionContainer()));
+  platform.questionAnswers.push_back(MsgResult::No);
+  extractAllBtn->click();
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].text, "Extract all files?                 ");
+  EXPECT_EQ(platform.boxes[0].caption, "Extract All ");
+  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Question);
+  EXPECT_EQ(platform.boxes[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(platform.boxes[0].owner, &frm);
+  EXPECT_EQ(everything(), std::set<std::string>{"res.bin"});
+
+  platform.questionAnswers.push_back(MsgResult::Yes);
+  extractAllBtn->click();
+  EXPECT_EQ(everything(), (std::set<std::string>{"res.bin", "Root", "Root/sub", "Root/sub/deep.ini",
+                                                 "Root/void", "Root/a.txt", "Root/zero.bin"}));
+  EXPECT_EQ(fileText(dir / "Root/zero.bin"), "");
+  ASSERT_EQ(platform.boxes.size(), 4u);
+  EXPECT_EQ(platform.boxes[2].caption, "ERROR in size");
+  EXPECT_EQ(platform.boxes[3].text, "Extraction complete. ");
+  EXPECT_EQ(platform.boxes[3].caption, "ZVQ");
+  EXPECT_EQ(platform.boxes[3].icon, MsgIcon::Information);
+  EXPECT_TRUE(platform.exceptions.empty());
+}
+
+TEST_F(Extract, HostileNamesAreSkippedAndNothingLeavesTheFolder) {
+  ContainerBytes hostile;
+  hostile.header(2).dirEntry("Root", 104).dirEntry("..", 376);
+  hostile.record(0, 0, 5);                                 // 104: five file entries to 376
+  hostile.fileEntry("../x", 388, 1).fileEntry("a/b", 388, 1).fileEntry("C:x", 388, 1);
+  hostile.fileEntry("", 388, 1).fileEntry("ok", 388, 1);
+  hostile.record(0, 0, 0);                                 // 376: the ".." root, empty
+  hostile.text("!");                                       // 388
+  std::filesystem::create_directories(dir / "in");
+  tolvane::writeWholeFile(dir / "in/res.bin", hostile.bytes());
+  open(QString::fromStdString((dir / "in/res.bin").string()));
+  ASSERT_TRUE(platform.exceptions.empty()) << platform.exceptions.front().toStdString();
+  platform.questionAnswers.push_back(MsgResult::Yes);
+  extractAllBtn->click();
+  EXPECT_EQ(everything(), (std::set<std::string>{"in", "in/res.bin", "in/Root", "in/Root/ok"}));
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[1].text, "Extraction complete. ");
+
+  tree->setCurrentItem(node({"Root", "../x"}));
+  extractBtn->click();
+  EXPECT_EQ(platform.boxes.size(), 2u) << "a refused node shows no success message";
+}
+
+TEST_F(Extract, ExtractAllOnAnEmptyContainerOnlyReportsCompletion) {
+  open(writeContainer("empty.bin", ContainerBytes().header(0)));
+  platform.questionAnswers.push_back(MsgResult::Yes);
+  extractAllBtn->click();
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[1].text, "Extraction complete. ");
+  EXPECT_EQ(everything(), std::set<std::string>{"empty.bin"});
+}
+
+}  // namespace
