@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -27,65 +28,46 @@ Error cannotRead(const std::filesystem::path& path, int error) {
   return Error("Cannot open file \"" + path.string() + "\". " + std::strerror(error));
 }
 
-// The file's bytes followed by 0 to 3 zero bytes up to a multiple of 4; `length` receives
-// the bytes read (the file's length when it was opened, or less if it shrank since).
-std::vector<std::uint8_t> readPadded(const std::filesystem::path& path, std::uint32_t& length) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw cannotRead(path, errno);
-  struct stat info{};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw cannotRead(path, error);
-  }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size >= kLimit) {
-    ::close(fd);
-    throw PackRefused("File too large for a container (" + std::to_string(size) +
-                      " bytes, at most 4294967295): " + path.string());
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(paddedLength(size)));
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, bytes.data() + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw Error("Cannot read file \"" + path.string() + "\". " + std::strerror(error));
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  bytes.resize(static_cast<std::size_t>(paddedLength(done)));
-  length = static_cast<std::uint32_t>(done);
-  return bytes;
-}
-
 void requireBelowLimit(std::uint64_t size, const std::filesystem::path& where) {
   if (size >= kLimit)
     throw PackRefused("The container would reach 4 GiB (" + std::to_string(size) +
                       " bytes or more): " + where.string());
 }
 
+// Appends the file's bytes and 0 to 3 zero bytes up to a multiple of 4 to the data area,
+// reading straight into it; returns the bytes read: the file's length when it was opened,
+// or less if it shrank since. `containerSize` is the size of the container so far.
+std::uint32_t appendFile(const std::filesystem::path& path, DataArea& data,
+                         std::uint64_t containerSize) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw cannotRead(path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) throw cannotRead(path, errno);
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size >= kLimit)
+    throw PackRefused("File too large for a container (" + std::to_string(size) +
+                      " bytes, at most 4294967295): " + path.string());
+  requireBelowLimit(containerSize + paddedLength(size), path);
+  const auto padded = static_cast<std::size_t>(paddedLength(size));
+  const auto bytes = data.extend(padded);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, bytes.data() + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Error("Cannot read file \"" + path.string() + "\". " + std::strerror(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  data.shrink(padded - static_cast<std::size_t>(paddedLength(done)));
+  std::fill(bytes.begin() + done, bytes.begin() + paddedLength(done), std::uint8_t{0});
+  return static_cast<std::uint32_t>(done);
+}
+
 }  // namespace
-
-void DataArea::append(std::vector<std::uint8_t> paddedBytes) {
-  size_ += paddedBytes.size();
-  pieces_.push_back(std::move(paddedBytes));
-}
-
-void DataArea::writeTo(FileSink& sink) const {
-  for (const auto& piece : pieces_) sink.write(piece);
-}
-
-std::vector<std::uint8_t> DataArea::bytes() const {
-  std::vector<std::uint8_t> all;
-  all.reserve(static_cast<std::size_t>(size_));
-  for (const auto& piece : pieces_) all.insert(all.end(), piece.begin(), piece.end());
-  return all;
-}
 
 std::uint32_t WriteDirectory(const std::filesystem::path& relative,
                              const std::filesystem::path& base, ByteStream& directory,
@@ -115,11 +97,8 @@ std::uint32_t WriteDirectory(const std::filesystem::path& relative,
   for (const auto& file : listing.files) {
     if (progress) progress(file.name);
     TFileEntry entry{nameField(file.name), 0, 0};
-    const auto path = folder / file.diskName;
-    auto bytes = readPadded(path, entry.Size);
-    requireBelowLimit(directory.size() + data.size() + bytes.size(), path);
     offsets.push_back(static_cast<std::uint32_t>(data.size()));
-    data.append(std::move(bytes));
+    entry.Size = appendFile(folder / file.diskName, data, directory.size() + data.size());
     entry.write(directory);
   }
   return recordOffset;

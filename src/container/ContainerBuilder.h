@@ -10,6 +10,7 @@
 #include "base/ByteStream.h"
 #include "base/Errors.h"
 #include "base/Files.h"
+#include "container/DataArea.h"
 
 // Packing a folder from disk into a new container, assembled in memory in two parts: the
 // directory stream (header, root entry, TotalSize, reserved word, every directory record
@@ -21,21 +22,6 @@ namespace tolvane {
 class PackRefused : public Error {
 public:
   using Error::Error;
-};
-
-// The files' bytes, one piece per file with its padding, so that the area never holds
-// more than the container's size (a single growing buffer would double on the way).
-class DataArea {
-public:
-  std::uint64_t size() const noexcept { return size_; }
-  // Appends one file's bytes, already padded to a multiple of 4.
-  void append(std::vector<std::uint8_t> paddedBytes);
-  void writeTo(FileSink& sink) const;
-  std::vector<std::uint8_t> bytes() const;
-
-private:
-  std::vector<std::vector<std::uint8_t>> pieces_;
-  std::uint64_t size_ = 0;
 };
 
 // Data-stream positions of the packed files, in the order their bytes were appended.

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# bench/container_vs_tar.sh CLI [RUNS]: packs a tree of 20,000 small files (about 200 MB)
+# with `tolvane-cli container pack` and with `tar -cf`, then extracts both, alternating the
+# two tools run by run, and prints the median wall times, their ratio and tolvane-cli's
+# peak memory against the container's size. Needs /usr/bin/time and perl.
+set -euo pipefail
+cli=$(realpath "${1:?path to tolvane-cli}")
+runs=${2:-5}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# 20 folders of 1,000 files, 1 to 20,000 bytes each (10 KB on average), fixed seed.
+perl -e '
+  srand(1234);
+  for my $d (0..19) {
+    my $dir = sprintf("%s/src/System/d%02d", $ARGV[0], $d);
+    mkdir "$ARGV[0]/src"; mkdir "$ARGV[0]/src/System"; mkdir $dir;
+    for my $f (0..999) {
+      my $size = 1 + int(rand(20000));
+      open(my $out, ">", sprintf("%s/f%04d.bin", $dir, $f)) or die;
+      print $out pack("C*", map { int(rand(256)) } 1..$size);
+      close $out;
+    }
+  }' "$work"
+echo "tree: $(find "$work/src/System" -type f | wc -l) files, $(du -sb "$work/src/System" | cut -f1) bytes"
+
+# Runs a command under /usr/bin/time; prints "seconds kilobytes".
+measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; cat "$work/time"; }
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+pack_ours() { measure "$cli" container pack "$work/src/System" -o "$work/out.cnt"; }
+pack_tar() { measure tar -cf "$work/out.tar" -C "$work/src" System; }
+extract_ours() { rm -rf "$work/x1"; mkdir "$work/x1"; sync; measure "$cli" container extract "$work/out.cnt" --into "$work/x1"; }
+extract_tar() { rm -rf "$work/x2"; mkdir "$work/x2"; sync; measure tar -xf "$work/out.tar" -C "$work/x2"; }
+
+pack_ours >/dev/null; pack_tar >/dev/null  # warm the page cache
+: >"$work/pack_ours"; : >"$work/pack_tar"; : >"$work/ext_ours"; : >"$work/ext_tar"
+for _ in $(seq "$runs"); do
+  pack_ours >>"$work/pack_ours"; pack_tar >>"$work/pack_tar"
+  extract_ours >>"$work/ext_ours"; extract_tar >>"$work/ext_tar"
+done
+
+size=$(stat -c %s "$work/out.cnt")
+po=$(cut -d' ' -f1 "$work/pack_ours" | median); pt=$(cut -d' ' -f1 "$work/pack_tar" | median)
+eo=$(cut -d' ' -f1 "$work/ext_ours" | median); et=$(cut -d' ' -f1 "$work/ext_tar" | median)
+peak=$(cut -d' ' -f2 "$work/pack_ours" | sort -n | tail -1)
+echo "container: $size bytes; runs: $runs"
+awk -v o="$po" -v t="$pt" 'BEGIN {printf "pack:    tolvane-cli %.2f s, tar -cf %.2f s, ratio %.2f\n", o, t, o / t}'
+awk -v o="$eo" -v t="$et" 'BEGIN {printf "extract: tolvane-cli %.2f s, tar -xf %.2f s, ratio %.2f\n", o, t, o / t}'
+awk -v p="$peak" -v s="$size" 'BEGIN {printf "pack peak memory: %.1f MB, %.2f x the container\n", p / 1024, p * 1024 / s}'
