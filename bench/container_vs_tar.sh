@@ -2,7 +2,10 @@
 # bench/container_vs_tar.sh CLI [RUNS]: packs a tree of 20,000 small files (about 200 MB)
 # with `tolvane-cli container pack` and with `tar -cf`, then extracts both, alternating the
 # two tools run by run, and prints the median wall times, their ratio and tolvane-cli's
-# peak memory against the container's size. Needs /usr/bin/time and perl.
+# peak memory against the container's size. The container is saved atomically, which
+# flushes it to disk (fsync) before it replaces the target; tar does not flush, so
+# "tar -cf + sync" (the archive flushed the same way) is timed as well. Needs
+# /usr/bin/time, perl and coreutils' sync.
 set -euo pipefail
 cli=$(realpath "${1:?path to tolvane-cli}")
 runs=${2:-5}
@@ -30,21 +33,26 @@ median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 pack_ours() { measure "$cli" container pack "$work/src/System" -o "$work/out.cnt"; }
 pack_tar() { measure tar -cf "$work/out.tar" -C "$work/src" System; }
+pack_tar_sync() {
+  measure sh -c 'tar -cf "$1" -C "$2" System && sync "$1"' sh "$work/out2.tar" "$work/src"
+}
 extract_ours() { rm -rf "$work/x1"; mkdir "$work/x1"; sync; measure "$cli" container extract "$work/out.cnt" --into "$work/x1"; }
 extract_tar() { rm -rf "$work/x2"; mkdir "$work/x2"; sync; measure tar -xf "$work/out.tar" -C "$work/x2"; }
 
 pack_ours >/dev/null; pack_tar >/dev/null  # warm the page cache
-: >"$work/pack_ours"; : >"$work/pack_tar"; : >"$work/ext_ours"; : >"$work/ext_tar"
+: >"$work/pack_ours"; : >"$work/pack_tar"; : >"$work/pack_sync"; : >"$work/ext_ours"; : >"$work/ext_tar"
 for _ in $(seq "$runs"); do
-  pack_ours >>"$work/pack_ours"; pack_tar >>"$work/pack_tar"
+  pack_ours >>"$work/pack_ours"; pack_tar >>"$work/pack_tar"; pack_tar_sync >>"$work/pack_sync"
   extract_ours >>"$work/ext_ours"; extract_tar >>"$work/ext_tar"
 done
 
 size=$(stat -c %s "$work/out.cnt")
 po=$(cut -d' ' -f1 "$work/pack_ours" | median); pt=$(cut -d' ' -f1 "$work/pack_tar" | median)
+pts=$(cut -d' ' -f1 "$work/pack_sync" | median)
 eo=$(cut -d' ' -f1 "$work/ext_ours" | median); et=$(cut -d' ' -f1 "$work/ext_tar" | median)
 peak=$(cut -d' ' -f2 "$work/pack_ours" | sort -n | tail -1)
 echo "container: $size bytes; runs: $runs"
 awk -v o="$po" -v t="$pt" 'BEGIN {printf "pack:    tolvane-cli %.2f s, tar -cf %.2f s, ratio %.2f\n", o, t, o / t}'
+awk -v o="$po" -v t="$pts" 'BEGIN {printf "pack:    tolvane-cli %.2f s, tar -cf + sync %.2f s, ratio %.2f\n", o, t, o / t}'
 awk -v o="$eo" -v t="$et" 'BEGIN {printf "extract: tolvane-cli %.2f s, tar -xf %.2f s, ratio %.2f\n", o, t, o / t}'
 awk -v p="$peak" -v s="$size" 'BEGIN {printf "pack peak memory: %.1f MB, %.2f x the container\n", p / 1024, p * 1024 / s}'

@@ -1,6 +1,7 @@
 #include "container/ExplorerPage.h"
 
 #include <QMenu>
+#include <QScopeGuard>
 
 #include <functional>
 #include <vector>
@@ -47,6 +48,9 @@ private:
   std::function<void(QTreeWidgetItem*)> directoryAdded_;
   std::function<void(QTreeWidgetItem*, const TFileEntry&)> fileAdded_;
 };
+
+// Directory nodes show image 0: the folder icon, the first image any open adds.
+constexpr int kFolderImage = 0;
 
 }  // namespace
 
@@ -127,12 +131,14 @@ void ExplorerPage::Button1Click() {
   ContainerReader reader(container);
   const auto header = reader.header();
   // The first open puts the folder icon at image 0, the image of every directory node.
-  const int folderImage = imageFor(fileIcons_.folder());
+  imageFor(fileIcons_.folder());
   for (std::uint32_t i = 0; i < header.RootCount; ++i) {
     const auto root = reader.rootEntry(i);
     auto* node = new QTreeWidgetItem(QStringList{fromCp1252(root.name())});
-    setImage(node, folderImage);
-    ui->TreeView1->addTopLevelItem(node);
+    setImage(node, kFolderImage);
+    // The subtree is built before the node joins the tree, which spares the view a
+    // notification per node; what was read before a failure joins it all the same.
+    const auto join = qScopeGuard([&] { ui->TreeView1->addTopLevelItem(node); });
     AddChild(reader, root.RecordOffset, node);
   }
   setExtractButtonsEnabled(true);
@@ -140,9 +146,8 @@ void ExplorerPage::Button1Click() {
 
 void ExplorerPage::AddChild(ContainerReader& container, std::uint32_t recordOffset,
                             QTreeWidgetItem* parent) {
-  const int folderImage = iconCache_.value(fileIcons_.folder().key);
   NodeBuilder builder(
-      parent, [&](QTreeWidgetItem* node) { setImage(node, folderImage); },
+      parent, [&](QTreeWidgetItem* node) { setImage(node, kFolderImage); },
       [&](QTreeWidgetItem* node, const TFileEntry&) {
         setImage(node, imageFor(fileIcons_.forName(node->text(0))));
       });

@@ -56,10 +56,14 @@ FileTypeIcon FileIcons::folder() const {
 }
 
 FileTypeIcon FileIcons::forName(const QString& name) {
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  const QString ending = dot < 0 ? name : name.mid(dot).toLower();
+  const auto seen = byEnding_.constFind(ending);
+  if (seen != byEnding_.constEnd()) return *seen;
   const QMimeType type = mimeTypes_.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-  const auto known = byMimeType_.constFind(type.name());
-  if (known != byMimeType_.constEnd()) return *known;
-  return *byMimeType_.insert(type.name(), forMimeType(type));
+  auto known = byMimeType_.constFind(type.name());
+  if (known == byMimeType_.constEnd()) known = byMimeType_.insert(type.name(), forMimeType(type));
+  return *byEnding_.insert(ending, *known);
 }
 
 FileTypeIcon FileIcons::forMimeType(const QMimeType& type) const {

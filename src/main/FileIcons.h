@@ -24,4 +24,8 @@ private:
 
   QMimeDatabase mimeTypes_;
   QHash<QString, FileTypeIcon> byMimeType_;
+  // Matching the database's globs costs more than anything else in an open, so each ending
+  // (the name from its first dot on, lower-cased; a name without a dot on its own) is
+  // matched once.
+  QHash<QString, FileTypeIcon> byEnding_;
 };
