@@ -36,6 +36,7 @@ public:
 
   Picture(const Picture& other);
   Picture& operator=(const Picture& other);
+  // A moved-from picture may only be assigned to or destroyed.
   Picture(Picture&&) noexcept = default;
   Picture& operator=(Picture&&) noexcept = default;
 
