@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <deque>
 
 #include "base/Files.h"
+#include "container/ContainerBuilder.h"
 #include "main/MainFrm.h"
 #include "main/QtPlatform.h"
 #include "rsr/RsrFormat.h"
@@ -43,12 +45,40 @@ QString writeSampleRsr(const QDir& folder) {
   return path;
 }
 
+// A small "System" folder packed into a container.
+QString writeSampleContainer(const QDir& folder) {
+  namespace fs = std::filesystem;
+  const fs::path system = fs::path(folder.path().toStdString()) / "System";
+  const auto put = [&](const fs::path& name, std::string_view text) {
+    fs::create_directories((system / name).parent_path());
+    tolvane::writeWholeFile(system / name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  };
+  put("Texts/readme.txt",
+      "Startup resources of the handset.\r\n\r\nPictures: 240 x 320, 16-bit.\r\nSounds: SMAF.\r\n");
+  put("Texts/version.ini", "[version]\r\nfirmware=0.7\r\n");
+  put("Sounds/ring.mmf", "MMMD");
+  put("Pictures/logo.bmp", "BM");
+  put("Pictures/wallpaper.jpg", "JFIF");
+  put("Web/index.html", "<html></html>");
+  put("boot.bin", std::string(1000, '\0'));
+  const QString path = folder.filePath(QStringLiteral("System.cnt"));
+  tolvane::buildContainer(system, {}).save(path.toStdString());
+  return path;
+}
+
 template <class T>
 T* control(QWidget& window, const char* name) {
   return window.findChild<T*>(QString::fromLatin1(name));
 }
 
 void openSamples(TMainFrm& window, SamplePlatform& platform, const QDir& folder) {
+  platform.openAnswers.push_back(writeSampleContainer(folder));
+  control<QPushButton>(window, "Button1")->click();
+  auto* tree = control<QTreeWidget>(window, "TreeView1");
+  tree->expandAll();
+  const auto readme = tree->findItems(QStringLiteral("readme.txt"), Qt::MatchExactly | Qt::MatchRecursive);
+  if (!readme.isEmpty()) tree->setCurrentItem(readme.first());
+
   platform.openAnswers.push_back(writeSampleRsr(folder));
   control<QPushButton>(window, "OpenRSRBtn")->click();
   control<QListWidget>(window, "LangListBox")->setCurrentRow(0);
