@@ -90,6 +90,21 @@ TEST_F(ContainerCli, PackNamesTheOutputByTheFolderAndTakesAnExplicitOne) {
   EXPECT_EQ(readWholeFile(dir_ / "other.cnt"), beside);
 }
 
+TEST_F(ContainerCli, ProgressBarsAreDrawnOnATerminal) {
+  file("System/a.txt", "a");
+  file("System/sub/b.txt", "b");
+  const auto packed = testing::runCliOnTerminal({"container", "pack", (dir_ / "System").string()});
+  if (!packed) GTEST_SKIP() << "no pseudo-terminal (util-linux script)";
+  EXPECT_NE(packed->find("\rPacking [" + std::string(40, '#') + "] 2/2"), std::string::npos) << *packed;
+  EXPECT_NE(packed->find("Size:   0kb"), std::string::npos) << *packed;
+  const auto extracted = testing::runCliOnTerminal(
+      {"container", "extract", (dir_ / "System.cnt").string(), "--into", (dir_ / "out").string()});
+  ASSERT_TRUE(extracted);
+  EXPECT_NE(extracted->find("\rExtracting [" + std::string(40, '#') + "] 2/2"), std::string::npos)
+      << *extracted;
+  EXPECT_EQ(fileText(dir_ / "out/System/sub/b.txt"), "b");
+}
+
 TEST_F(ContainerCli, PackRefusesANameLongerThan44BytesAndWritesNothing) {
   file("Long/" + std::string(45, 'x'), "data");
   const auto result = runCli({"container", "pack", (dir_ / "Long").string()});
