@@ -2,9 +2,9 @@
 # bench/container_vs_tar.sh CLI [RUNS]: packs a tree of 20,000 small files (about 200 MB)
 # with `tolvane-cli container pack` and with `tar -cf`, then extracts both, alternating the
 # two tools run by run, and prints the median wall times, their ratio and tolvane-cli's
-# peak memory against the container's size. The container is saved atomically, which
-# flushes it to disk (fsync) before it replaces the target; tar does not flush, so
-# "tar -cf + sync" (the archive flushed the same way) is timed as well. Needs
+# peak memory against the container's size. Both write a new file each run. A container
+# that replaces an existing file is flushed to disk (fsync) before the rename; tar never
+# flushes, so "tar -cf + sync" is timed as well. Needs
 # /usr/bin/time, perl and coreutils' sync.
 set -euo pipefail
 cli=$(realpath "${1:?path to tolvane-cli}")
@@ -31,9 +31,11 @@ echo "tree: $(find "$work/src/System" -type f | wc -l) files, $(du -sb "$work/sr
 measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; cat "$work/time"; }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-pack_ours() { measure "$cli" container pack "$work/src/System" -o "$work/out.cnt"; }
-pack_tar() { measure tar -cf "$work/out.tar" -C "$work/src" System; }
+# Packing writes a new file each time, as packing a folder usually does.
+pack_ours() { rm -f "$work/out.cnt"; sync; measure "$cli" container pack "$work/src/System" -o "$work/out.cnt"; }
+pack_tar() { rm -f "$work/out.tar"; sync; measure tar -cf "$work/out.tar" -C "$work/src" System; }
 pack_tar_sync() {
+  rm -f "$work/out2.tar"; sync
   measure sh -c 'tar -cf "$1" -C "$2" System && sync "$1"' sh "$work/out2.tar" "$work/src"
 }
 extract_ours() { rm -rf "$work/x1"; mkdir "$work/x1"; sync; measure "$cli" container extract "$work/out.cnt" --into "$work/x1"; }

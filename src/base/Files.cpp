@@ -66,19 +66,23 @@ mode_t currentUmask() {
   return mask;
 }
 
-// Permission bits the new file gets: those of the file it replaces, or what a newly
-// created file would get.
-mode_t permissionsFor(const std::filesystem::path& target) {
+// What the replacement needs to know of the file it replaces.
+struct TargetState {
+  mode_t mode;       // permission bits for the new file: the old file's, or a new file's
+  bool exists;
+};
+
+TargetState inspectTarget(const std::filesystem::path& target) {
   struct stat info{};
   if (::stat(target.c_str(), &info) != 0) {
-    if (errno == ENOENT) return 0666 & ~currentUmask();
+    if (errno == ENOENT) return {static_cast<mode_t>(0666 & ~currentUmask()), false};
     throw cannotCreate(target, errno);
   }
   if (S_ISDIR(info.st_mode)) throw cannotCreate(target, EISDIR);
   const bool hasWriteBit = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
   if (!hasWriteBit) throw cannotCreate(target, EACCES);
   if (::access(target.c_str(), W_OK) != 0) throw cannotCreate(target, errno);
-  return info.st_mode & 07777;
+  return {static_cast<mode_t>(info.st_mode & 07777), true};
 }
 
 // Follows a symbolic link so that the file it names is replaced, not the link.
@@ -128,7 +132,7 @@ void FileSink::write(std::span<const std::uint8_t> bytes) {
 void replaceFile(const std::filesystem::path& requested,
                  const std::function<void(FileSink&)>& produce) {
   const auto target = resolveTarget(requested);
-  const mode_t mode = permissionsFor(target);
+  const TargetState state = inspectTarget(target);
   const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -137,7 +141,11 @@ void replaceFile(const std::filesystem::path& requested,
   Descriptor file(fd);
   FileSink sink(fd, target);
   produce(sink);
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw cannotCreate(target, errno);
+  if (::fchmod(fd, state.mode) != 0) throw cannotCreate(target, errno);
+  // The new bytes reach the disk before the rename can replace an old file, so that a
+  // crash leaves the old file or the new one, never a torn one. A new file has nothing
+  // to protect and is written like any other.
+  if (state.exists && ::fsync(fd) != 0) throw cannotCreate(target, errno);
   if (file.close() != 0) throw cannotCreate(target, errno);
   if (::rename(temporary.path().c_str(), target.c_str()) != 0) throw cannotCreate(target, errno);
   temporary.consumed();

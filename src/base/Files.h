@@ -23,7 +23,8 @@ private:
 };
 
 // Replaces `target` atomically: `produce` writes the new content into a temporary file
-// in the same folder, which is flushed and renamed over the target. The target keeps its
+// in the same folder, which is flushed (to the disk, when it replaces an existing file)
+// and renamed over the target. The target keeps its
 // permission bits. An existing target that is not writable (no write permission bit, or
 // no write access) is refused like a file that cannot be created. On any failure,
 // including an exception thrown by `produce`, the old file stays as it was and no
