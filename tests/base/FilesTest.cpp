@@ -2,6 +2,8 @@
 #include "base/Files.h"
 
 #include <gtest/gtest.h>
+
+#include "TestFolder.h"
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -17,16 +19,9 @@ std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.e
 
 class FilesTest : public ::testing::Test {
 protected:
+  TestFolder folder_;
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tolvane-files-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
+    dir_ = folder_.path();
   }
   // Names in the folder other than `keep`: what a failed replace must not leave behind.
   std::vector<std::string> strayFiles(const std::string& keep) const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestFolder.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,16 +30,12 @@ RSRTable sampleTable() {
 
 class RsrCliTest : public ::testing::Test {
 protected:
+  TestFolder folder_;
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tolvane-rsrcli-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     table_ = dir_ / "table.rsr";
     writeWholeFile(table_, WriteRSR(sampleTable()));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static testing::CliResult cli(const std::vector<std::string>& args) { return testing::runCli(args); }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "TestFolder.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,14 +24,10 @@ using testing::describe;
 
 class ContainerBuilderTest : public ::testing::Test {
 protected:
+  TestFolder folder_;
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("tolvane-builder-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = folder_.path();
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   fs::path folder(const std::string& relative) {
     fs::create_directories(root_ / relative);

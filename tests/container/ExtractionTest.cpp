@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "TestFolder.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,14 +23,10 @@ std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.e
 
 class ExtractionTest : public ::testing::Test {
 protected:
+  TestFolder folder_;
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tolvane-extract-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
 };
 

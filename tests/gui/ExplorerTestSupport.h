@@ -1,6 +1,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include "TestFolder.h"
 #include <unistd.h>
 
 #include <QLabel>
@@ -24,14 +26,10 @@
 // scratch folder for containers and what is extracted from them.
 class ExplorerFixture : public ::testing::Test {
 protected:
+  TestFolder folder_;
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("tolvane-explorer-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = folder_.path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   template <class T>
   T* find(const char* name) {

@@ -1,6 +1,8 @@
 // The RSR page driven through its controls, with dialogs answered by the scripted platform.
 #include <gtest/gtest.h>
 
+#include "TestFolder.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,17 +52,13 @@ QStringList linesOf(const QListWidget& list) {
 
 class RsrPageTest : public ::testing::Test {
 protected:
+  TestFolder folder_;
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tolvane-rsrpage-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     window_ = std::make_unique<TMainFrm>(platform_);
   }
   void TearDown() override {
     window_.reset();
-    fs::remove_all(dir_);
   }
 
   template <class T>
