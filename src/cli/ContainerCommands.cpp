@@ -12,6 +12,7 @@
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/ProgressBar.h"
 #include "container/ContainerBuilder.h"
 #include "container/ContainerTree.h"
@@ -24,24 +25,6 @@ using namespace tolvane;
 namespace {
 
 // ---- list -------------------------------------------------------------------------
-
-std::string jsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 void writeJson(const TFileEntry& file, std::string& out) {
   out += "{\"name\":" + jsonString(cp1252ToUtf8(file.name())) + ",\"type\":\"file\",\"offset\":" +

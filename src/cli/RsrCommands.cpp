@@ -13,6 +13,7 @@
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "rsr/LanguageNames.h"
 #include "rsr/RsrFormat.h"
 
@@ -27,31 +28,6 @@ struct RsrOptions {
   std::string text;
   bool json = false;
 };
-
-// A JSON string literal of UTF-8 text.
-std::string jsonString(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 RSRTable readTable(const std::filesystem::path& file) {
   auto table = ReadRSR(readWholeFile(file));
