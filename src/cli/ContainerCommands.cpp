@@ -2,7 +2,6 @@
 // operations for scripts.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
