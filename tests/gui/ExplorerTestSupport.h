@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "ScriptedPlatform.h"
+#include "WindowTest.h"
 #include "base/Files.h"
 #include "container/ContainerBytes.h"
 #include "container/ExplorerPage.h"
@@ -24,19 +24,13 @@
 
 // The window on the scripted platform, with the explorer page's controls at hand and a
 // scratch folder for containers and what is extracted from them.
-class ExplorerFixture : public ::testing::Test {
+class ExplorerFixture : public WindowTest {
 protected:
   TestFolder folder_;
   void SetUp() override {
     dir = folder_.path();
   }
 
-  template <class T>
-  T* find(const char* name) {
-    auto* widget = frm.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
   QString writeContainer(const std::string& name, const tolvane::testing::ContainerBytes& bytes) {
     tolvane::writeWholeFile(dir / name, bytes.bytes());
     return QString::fromStdString((dir / name).string());
@@ -79,8 +73,6 @@ protected:
   }
 
   std::filesystem::path dir;
-  ScriptedPlatform platform;
-  TMainFrm frm{platform};
   ExplorerPage* page = frm.findChild<ExplorerPage*>(QStringLiteral("MainSht"));
   QTreeWidget* tree = frm.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
   QPlainTextEdit* memo = frm.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));

@@ -15,7 +15,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "ScriptedPlatform.h"
+#include "WindowTest.h"
 #include "container/ExplorerPage.h"
 #include "main/MainFrm.h"
 #include "rbm/ImageExport.h"
@@ -108,18 +108,7 @@ QString textOf(QWidget* widget) {
   return {};
 }
 
-class MainFrmLayout : public ::testing::Test {
-protected:
-  ScriptedPlatform platform;
-  TMainFrm frm{platform};
-
-  template <class T = QWidget>
-  T* find(const char* name) {
-    auto* widget = frm.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-};
+class MainFrmLayout : public WindowTest {};
 
 TEST_F(MainFrmLayout, EveryControlHasItsKindParentPlaceTextStateAndTag) {
   EXPECT_EQ(frm.objectName(), "MainFrm");

@@ -10,24 +10,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "ScriptedPlatform.h"
+#include "WindowTest.h"
 #include "main/MainFrm.h"
 #include "main/PageControl.h"
 
 namespace {
 
-class MainFrmStart : public ::testing::Test {
-protected:
-  ScriptedPlatform platform;
-  TMainFrm frm{platform};
-
-  template <class T = QWidget>
-  T* find(const char* name) {
-    auto* widget = frm.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-};
+class MainFrmStart : public WindowTest {};
 
 TEST_F(MainFrmStart, FormCreateFillsTheWindow) {
   EXPECT_EQ(frm.windowTitle(), "Tolvane By Trobel v0.7f");

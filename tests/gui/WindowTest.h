@@ -1,0 +1,20 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "ScriptedPlatform.h"
+#include "main/MainFrm.h"
+
+// The main window on the scripted platform, its controls found by name.
+class WindowTest : public ::testing::Test {
+protected:
+  template <class T = QWidget>
+  T* find(const char* name) {
+    auto* widget = frm.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  ScriptedPlatform platform;
+  TMainFrm frm{platform};
+};
