@@ -1,5 +1,7 @@
 // tolvane-cli picture decode|encode, run as a program on files in a temporary folder.
 #include <gtest/gtest.h>
+
+#include "TestFolder.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,14 +23,10 @@ using testing::runCli;
 
 class PictureCommandsTest : public ::testing::Test {
 protected:
+  TestFolder folder_;
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tolvane-cli-pictures-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   fs::path dir_;
 };

@@ -1,6 +1,8 @@
 // Picture loading by extension, cross-checked against ImageMagick: files it writes in
 // every common variant must give the pixels that ImageMagick itself decodes.
 #include <gtest/gtest.h>
+
+#include "TestFolder.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,14 +25,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 class PictureFolder : public ::testing::Test {
 protected:
+  TestFolder folder_;
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tolvane-pictures-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string loadError(const fs::path& path) {
     try {
