@@ -7,46 +7,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "base/Files.h"
 #include "main/MainFrm.h"
-#include "main/Platform.h"
+#include "OpenOnlyPlatform.h"
 #include "rsr/RsrFormat.h"
 
 namespace {
 
-// Answers every open dialog with one file; any box or error ends the run, since the
-// figures would not be those of a successful open.
-class OpenOnly : public Platform {
-public:
-  explicit OpenOnly(QString file) : file_(std::move(file)) {}
-  bool executeOpen(FileDialog& dialog, QWidget*) override {
-    dialog.fileName = file_;
-    return true;
-  }
-  bool executeSave(FileDialog&, QWidget*) override { return false; }
-  std::optional<QString> browseForFolder(const QString&, QWidget*) override { return std::nullopt; }
-  MsgResult messageBox(QWidget*, const QString& text, const QString&, MsgIcon, MsgButtons) override {
-    fail(text);
-  }
-  std::optional<QString> inputQuery(const QString&, const QString&, const QString&, int,
-                                    QWidget*) override {
-    return std::nullopt;
-  }
-  void processMessages() override {}
-  void showException(const QString& text) override { fail(text); }
-
-private:
-  [[noreturn]] static void fail(const QString& text) {
-    std::fprintf(stderr, "rsr_guibench: %s\n", qPrintable(text));
-    std::abort();
-  }
-  QString file_;
-};
 
 QString writeBigTable() {
   tolvane::RSRTable table;
@@ -65,7 +35,7 @@ QString writeBigTable() {
 }
 
 struct Window {
-  OpenOnly platform{writeBigTable()};
+  OpenOnlyPlatform platform{writeBigTable()};
   TMainFrm frame{platform};
   QPushButton* open = frame.findChild<QPushButton*>("OpenRSRBtn");
   QListWidget* langs = frame.findChild<QListWidget*>("LangListBox");
@@ -104,12 +74,3 @@ void BM_SwitchLanguage(benchmark::State& state) {
 BENCHMARK(BM_SwitchLanguage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

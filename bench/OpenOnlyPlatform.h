@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "main/Platform.h"
+
+// Answers every open dialog with one file. Any box, other dialog or error ends the run,
+// since the figures would not be those of a successful open.
+class OpenOnlyPlatform : public Platform {
+public:
+  explicit OpenOnlyPlatform(QString file) : file_(std::move(file)) {}
+  bool executeOpen(FileDialog& dialog, QWidget*) override {
+    dialog.fileName = file_;
+    return true;
+  }
+  bool executeSave(FileDialog&, QWidget*) override { fail("a save dialog"); }
+  std::optional<QString> browseForFolder(const QString&, QWidget*) override { fail("a folder browser"); }
+  MsgResult messageBox(QWidget*, const QString& text, const QString&, MsgIcon, MsgButtons) override {
+    fail(text);
+  }
+  std::optional<QString> inputQuery(const QString&, const QString&, const QString&, int, QWidget*) override {
+    fail("an input dialog");
+  }
+  void processMessages() override {}
+  void showException(const QString& text) override { fail(text); }
+
+private:
+  [[noreturn]] static void fail(const QString& what) {
+    std::fprintf(stderr, "benchmark stopped by %s\n", qPrintable(what));
+    std::abort();
+  }
+  QString file_;
+};
