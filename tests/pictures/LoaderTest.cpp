@@ -98,7 +98,7 @@ struct Variant {
   std::string name;
   std::string source;     // "source.png" or "alpha.png"
   std::string arguments;  // what ImageMagick does before writing
-  std::string target;     // its output spec, e.g. "BMP3:x.bmp"
+  std::string target;     // its output argument, e.g. "BMP3:x.bmp"
   PixelFormat format;     // what our loader gives
   int tolerance;          // per channel: JPEG decoders round, 16-bit channels may round the other way
 };
