@@ -1,7 +1,7 @@
 // "Create new resource file": packs a folder from disk into a new container.
 #include "container/ContainerBuilder.h"
 #include "container/ExplorerPage.h"
-#include "container/PathText.h"
+#include "main/PathText.h"
 #include "main/QtText.h"
 #include "ui_ExplorerPage.h"
 

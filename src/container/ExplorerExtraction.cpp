@@ -5,7 +5,7 @@
 #include "container/ContainerSource.h"
 #include "container/ExplorerPage.h"
 #include "container/Extraction.h"
-#include "container/PathText.h"
+#include "main/PathText.h"
 #include "main/QtText.h"
 #include "ui_ExplorerPage.h"
 

@@ -8,7 +8,7 @@
 
 #include "container/ContainerReader.h"
 #include "container/ContainerSource.h"
-#include "container/PathText.h"
+#include "main/PathText.h"
 #include "container/Preview.h"
 #include "main/Fonts.h"
 #include "main/Guard.h"

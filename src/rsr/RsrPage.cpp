@@ -1,13 +1,12 @@
 #include "rsr/RsrPage.h"
 
-#include <QFile>
 #include <QListWidget>
 
-#include <filesystem>
 
 #include "base/Files.h"
 #include "main/Fonts.h"
 #include "main/Guard.h"
+#include "main/PathText.h"
 #include "main/QtText.h"
 #include "rsr/LanguageNames.h"
 #include "ui_RsrPage.h"
@@ -15,10 +14,6 @@
 namespace {
 
 const QString kRsrFilter = QStringLiteral("Archivo RSR (*.rsr) | *.rsr");
-
-std::filesystem::path toPath(const QString& fileName) {
-  return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-}
 
 // The selected line of a single-selection list box, or -1.
 int selectedRow(const QListWidget& list) {
