@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "main/Platform.h"
+#include "ui/Platform.h"
 
 // Answers every open dialog with one file. Any box, other dialog or error ends the run,
 // since the figures would not be those of a successful open.

@@ -13,7 +13,7 @@
 #include "base/Files.h"
 #include "container/ContainerBuilder.h"
 #include "main/MainFrm.h"
-#include "main/QtPlatform.h"
+#include "ui/QtPlatform.h"
 #include "rsr/RsrFormat.h"
 
 namespace {

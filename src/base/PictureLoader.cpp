@@ -31,7 +31,14 @@ Reader readerFor(const std::string& extension) {
 
 }  // namespace
 
-Picture loadPicture(const std::filesystem::path& path) {
+PictureSizeMismatch::PictureSizeMismatch(const std::filesystem::path& path, PictureSize declared,
+                                         PictureSize expected)
+    : Error("The picture \"" + path.string() + "\" is " + std::to_string(declared.width) + " x " +
+            std::to_string(declared.height) + " pixels, not " + std::to_string(expected.width) +
+            " x " + std::to_string(expected.height)),
+      declared(declared), expected(expected) {}
+
+Picture loadPicture(const std::filesystem::path& path, std::optional<PictureSize> expected) {
   const auto prefix = "Cannot load picture \"" + path.string() + "\": ";
   const std::string extension = lowerExtension(path);
   const Reader reader = readerFor(extension);
@@ -39,11 +46,15 @@ Picture loadPicture(const std::filesystem::path& path) {
     throw Error(prefix + "the extension \"" + extension +
                 "\" is none of .bmp, .jpg, .jpeg and .png");
   const auto bytes = readWholeFile(path);
+  std::optional<Picture> picture;
   try {
-    return reader(bytes);
+    picture.emplace(reader(bytes));
   } catch (const Error& e) {
     throw Error(prefix + e.what());
   }
+  const PictureSize size{picture->width(), picture->height()};
+  if (expected && size != *expected) throw PictureSizeMismatch(path, size, *expected);
+  return std::move(*picture);
 }
 
 }  // namespace tolvane

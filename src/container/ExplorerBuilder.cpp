@@ -1,8 +1,8 @@
 // "Create new resource file": packs a folder from disk into a new container.
 #include "container/ContainerBuilder.h"
 #include "container/ExplorerPage.h"
-#include "main/PathText.h"
-#include "main/QtText.h"
+#include "ui/PathText.h"
+#include "ui/QtText.h"
 #include "ui_ExplorerPage.h"
 
 using namespace tolvane;

@@ -5,8 +5,8 @@
 #include "container/ContainerSource.h"
 #include "container/ExplorerPage.h"
 #include "container/Extraction.h"
-#include "main/PathText.h"
-#include "main/QtText.h"
+#include "ui/PathText.h"
+#include "ui/QtText.h"
 #include "ui_ExplorerPage.h"
 
 using namespace tolvane;

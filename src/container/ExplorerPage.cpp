@@ -8,11 +8,11 @@
 
 #include "container/ContainerReader.h"
 #include "container/ContainerSource.h"
-#include "main/PathText.h"
+#include "ui/PathText.h"
 #include "container/Preview.h"
-#include "main/Fonts.h"
-#include "main/Guard.h"
-#include "main/QtText.h"
+#include "ui/Fonts.h"
+#include "ui/Guard.h"
+#include "ui/QtText.h"
 #include "ui_ExplorerPage.h"
 
 using namespace tolvane;

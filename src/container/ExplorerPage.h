@@ -9,9 +9,9 @@
 
 #include "base/ByteStream.h"
 #include "container/ContainerFormat.h"
-#include "main/FileIcons.h"
-#include "main/PageServices.h"
-#include "main/Platform.h"
+#include "ui/FileIcons.h"
+#include "ui/PageServices.h"
+#include "ui/Platform.h"
 
 class QAction;
 class QMenu;

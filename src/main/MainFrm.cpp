@@ -6,9 +6,9 @@
 #include <QStatusBar>
 
 #include "container/ExplorerPage.h"
-#include "main/Artwork.h"
-#include "main/Fonts.h"
-#include "main/Guard.h"
+#include "ui/Artwork.h"
+#include "ui/Fonts.h"
+#include "ui/Guard.h"
 #include "rbm/RbmPanel.h"
 #include "rsr/RsrPage.h"
 #include "rsrc2/Rsrc2Panel.h"

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "main/Platform.h"
+#include "ui/Platform.h"
 #include "rbm/ImageExport.h"
 
 class QLabel;
@@ -33,7 +33,7 @@ private:
 
   std::unique_ptr<Ui::TMainFrm> ui;
   Platform& platform_;
-  ImageExport imageExport_;
+  ImageExport imageExport_{platform_};
   ExplorerPage* explorer_ = nullptr;
   RbmPanel* rbm_ = nullptr;
   Rsrc2Panel* rsrc2_ = nullptr;

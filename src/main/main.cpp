@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "main/MainFrm.h"
-#include "main/QtPlatform.h"
+#include "ui/QtPlatform.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

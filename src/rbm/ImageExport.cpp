@@ -1,6 +1,40 @@
 #include "rbm/ImageExport.h"
 
-ImageExport::ImageExport() {
+#include <QComboBox>
+#include <QFileInfo>
+#include <QVariant>
+#include <QWidget>
+
+#include "base/Bmp.h"
+#include "base/DerivedNames.h"
+#include "base/Errors.h"
+#include "base/Files.h"
+#include "ui/PathText.h"
+
+namespace {
+
+// Shows the image control again however the export ends.
+class ShowAgain {
+public:
+  explicit ShowAgain(QWidget& widget) : widget_(widget) {}
+  ShowAgain(const ShowAgain&) = delete;
+  ShowAgain& operator=(const ShowAgain&) = delete;
+  ~ShowAgain() { widget_.show(); }
+
+private:
+  QWidget& widget_;
+};
+
+bool savedAsBmp(const QString& target) {
+  const QString name = QFileInfo(target).fileName();
+  const auto dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString extension = dot < 0 ? QString() : name.mid(dot).toUpper();
+  return extension == QLatin1String(".BMP") || extension == QLatin1String(".PNG");
+}
+
+}  // namespace
+
+ImageExport::ImageExport(Platform& platform) : platform_(platform) {
   SaveImgDlg.filter = QStringLiteral(
       "Portable Network Graphics (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|"
       "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
@@ -8,4 +42,45 @@ ImageExport::ImageExport() {
   SaveImgDlg.defaultExt = QStringLiteral("BMP");
   SaveImgDlg.overwritePrompt = true;
   SaveImgDlg.pathMustExist = true;
+}
+
+void ImageExport::addHalf(int tag, ExportHalf& half) { halves_.at(static_cast<std::size_t>(tag)) = &half; }
+
+ExportHalf& ImageExport::halfOf(QObject* sender) const {
+  const int tag = sender->property("Tag").toInt();
+  if (tag < 0 || tag >= int(halves_.size()) || !halves_[std::size_t(tag)])
+    throw tolvane::Error("No half of the page has the Tag " + std::to_string(tag));
+  return *halves_[std::size_t(tag)];
+}
+
+void ImageExport::exportShown(ExportHalf& half, bool ask) {
+  SaveImgDlg.filter = QStringLiteral("Bitmaps (*.bmp)|*.bmp");
+  const auto derived = tolvane::withSuffix(toPath(half.archiveDialog().fileName),
+                                           half.exportSuffix().toStdString());
+  SaveImgDlg.fileName = fromPath(derived);
+  if (ask && !platform_.executeSave(SaveImgDlg, half.exportImage().window())) return;
+  if (!savedAsBmp(SaveImgDlg.fileName)) {
+    platform_.messageBox(half.exportImage().window(),
+                         QStringLiteral("Pictures are saved as BMP: choose a name ending in .bmp"),
+                         QStringLiteral("ERROR"), MsgIcon::Error, MsgButtons::Ok);
+    return;
+  }
+  if (const auto& picture = half.shownPicture())
+    tolvane::writeWholeFile(toPath(SaveImgDlg.fileName), tolvane::writeBmp(*picture));
+}
+
+void ImageExport::ExtractImgBtnClick(QObject* Sender) { exportShown(halfOf(Sender), true); }
+
+void ImageExport::ExtractAllImgBtnClick(QObject* Sender) {
+  ExportHalf& half = halfOf(Sender);
+  QComboBox& list = half.exportList();
+  half.exportImage().hide();
+  const ShowAgain showAgain(half.exportImage());
+  // Selections made here raise no change event: the loop runs the change handler itself.
+  list.setCurrentIndex(0);
+  const int count = list.count();
+  for (int i = 0; i < count; ++i) {
+    if (half.showSelectedForExport()) exportShown(half, false);
+    list.setCurrentIndex(i + 1);
+  }
 }

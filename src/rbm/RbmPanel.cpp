@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "main/Guard.h"
+#include "ui/Guard.h"
 #include "rbm/ImageExport.h"
 #include "ui_RbmPanel.h"
 

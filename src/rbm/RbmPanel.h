@@ -3,10 +3,10 @@
 #include <QGroupBox>
 #include <memory>
 
-#include "main/PageServices.h"
-#include "main/Platform.h"
+#include "ui/PageServices.h"
+#include "ui/Platform.h"
 
-struct ImageExport;
+class ImageExport;
 namespace Ui {
 class RbmPanel;
 }

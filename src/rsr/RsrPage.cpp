@@ -4,10 +4,10 @@
 
 
 #include "base/Files.h"
-#include "main/Fonts.h"
-#include "main/Guard.h"
-#include "main/PathText.h"
-#include "main/QtText.h"
+#include "ui/Fonts.h"
+#include "ui/Guard.h"
+#include "ui/PathText.h"
+#include "ui/QtText.h"
 #include "rsr/LanguageNames.h"
 #include "ui_RsrPage.h"
 

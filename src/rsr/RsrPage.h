@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "main/PageServices.h"
-#include "main/Platform.h"
+#include "ui/PageServices.h"
+#include "ui/Platform.h"
 #include "rsr/RsrFormat.h"
 
 namespace Ui {

@@ -5,7 +5,7 @@
 
 #include <QLineEdit>
 
-#include "main/Guard.h"
+#include "ui/Guard.h"
 #include "rbm/ImageExport.h"
 #include "ui_Rsrc2Panel.h"
 

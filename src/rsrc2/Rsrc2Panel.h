@@ -3,13 +3,13 @@
 #include <QGroupBox>
 #include <memory>
 
-#include "main/PageServices.h"
-#include "main/Platform.h"
+#include "ui/PageServices.h"
+#include "ui/Platform.h"
 
 class QButtonGroup;
 class QPushButton;
 class QTimer;
-struct ImageExport;
+class ImageExport;
 namespace Ui {
 class Rsrc2Panel;
 }

@@ -1,7 +1,7 @@
 // File-type icons by name alone.
 #include <gtest/gtest.h>
 
-#include "main/FileIcons.h"
+#include "ui/FileIcons.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "WindowTest.h"
 #include "main/MainFrm.h"
-#include "main/PageControl.h"
+#include "ui/PageControl.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "ScriptedPlatform.h"
 #include "base/Errors.h"
-#include "main/Guard.h"
-#include "main/QtPlatform.h"
+#include "ui/Guard.h"
+#include "ui/QtPlatform.h"
 
 namespace {
 

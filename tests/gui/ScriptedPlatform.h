@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "main/Platform.h"
+#include "ui/Platform.h"
 
 // A platform that answers dialogs from queues filled by the test and records every box,
 // dialog and error. A dialog shown with no answer queued fails the test and is cancelled.

@@ -1,4 +1,4 @@
-#include "main/Guard.h"
+#include "ui/Guard.h"
 
 #include <exception>
 #include <new>

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QValidator>
 
-#include "main/Platform.h"
+#include "ui/Platform.h"
 
 // The platform seam on the desktop: Qt's file dialogs, message boxes and input dialog.
 class QtPlatform : public Platform {

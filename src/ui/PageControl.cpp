@@ -1,4 +1,4 @@
-#include "main/PageControl.h"
+#include "ui/PageControl.h"
 
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>

@@ -1,4 +1,4 @@
-#include "main/QtText.h"
+#include "ui/QtText.h"
 
 #include "base/Cp1252.h"
 

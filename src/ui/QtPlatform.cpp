@@ -1,4 +1,4 @@
-#include "main/QtPlatform.h"
+#include "ui/QtPlatform.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "main/Artwork.h"
+#include "ui/Artwork.h"
 
 #include <QBitmap>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <functional>
 
-#include "main/Platform.h"
+#include "ui/Platform.h"
 
 // Runs a handler; whatever it throws ends it there and reaches the central error handler
 // with its text, so the window stays usable.

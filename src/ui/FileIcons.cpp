@@ -1,4 +1,4 @@
-#include "main/FileIcons.h"
+#include "ui/FileIcons.h"
 
 #include <QDir>
 #include <QPainter>
