@@ -18,4 +18,11 @@ public:
   using Error::Error;
 };
 
+// A file that cannot be created or replaced at all (its folder, permissions, or what stands
+// at its name refuse it), as opposed to a failure while its bytes are written.
+class CannotCreateFile : public Error {
+public:
+  using Error::Error;
+};
+
 }  // namespace tolvane

@@ -19,8 +19,8 @@ Error cannotOpen(const std::filesystem::path& path, int error) {
   return Error("Cannot open file " + quoted(path) + ". " + std::strerror(error));
 }
 
-Error cannotCreate(const std::filesystem::path& path, int error) {
-  return Error("Cannot create file " + quoted(path) + ". " + std::strerror(error));
+CannotCreateFile cannotCreate(const std::filesystem::path& path, int error) {
+  return CannotCreateFile("Cannot create file " + quoted(path) + ". " + std::strerror(error));
 }
 
 // Closes a descriptor when it goes out of scope.
