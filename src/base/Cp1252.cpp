@@ -25,9 +25,10 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Decodes one UTF-8 sequence at `pos`, advancing it; nullopt on a malformed sequence.
-std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(s[pos++]);
+}  // namespace
+
+std::optional<char32_t> nextUtf8CodePoint(std::string_view utf8, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(utf8[pos++]);
   if (lead < 0x80) return lead;
   int extra = 0;
   char32_t cp = 0;
@@ -44,8 +45,8 @@ std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& pos) {
     return std::nullopt;
   }
   for (int i = 0; i < extra; ++i) {
-    if (pos >= s.size()) return std::nullopt;
-    const auto c = static_cast<unsigned char>(s[pos++]);
+    if (pos >= utf8.size()) return std::nullopt;
+    const auto c = static_cast<unsigned char>(utf8[pos++]);
     if ((c & 0xC0) != 0x80) return std::nullopt;
     cp = (cp << 6) | (c & 0x3F);
   }
@@ -53,8 +54,6 @@ std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& pos) {
   if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
   return cp;
 }
-
-}  // namespace
 
 char32_t cp1252ToCodePoint(std::uint8_t byte) noexcept {
   return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : char32_t{byte};
@@ -79,7 +78,7 @@ std::optional<std::string> utf8ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const auto cp = nextCodePoint(utf8, pos);
+    const auto cp = nextUtf8CodePoint(utf8, pos);
     if (!cp) return std::nullopt;
     const auto byte = codePointToCp1252(*cp);
     if (!byte) return std::nullopt;

@@ -7,4 +7,6 @@ class App;
 // Each group of subcommands of tolvane-cli, added to the app by main.
 void addContainerCommands(CLI::App& app);
 void addRsrCommands(CLI::App& app);
+// Adds export-po, import-po, add-lang and diff to the "rsr" group made by addRsrCommands.
+void addRsrTranslationCommands(CLI::App& app);
 void addPictureCommands(CLI::App& app);

@@ -1,0 +1,147 @@
+#include "rsr/PoImport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "rsr/PoText.h"
+#include "rsr/RsrLanguages.h"
+
+namespace tolvane {
+namespace {
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+// The charset parameter of the header's Content-Type field, lower case; empty when absent.
+std::string headerCharset(std::string_view header) {
+  constexpr std::string_view kField = "content-type:";
+  const auto lower = lowerCase(header);
+  for (std::size_t start = 0; start < lower.size();) {
+    const auto end = std::min(lower.find('\n', start), lower.size());
+    const std::string_view line(lower.data() + start, end - start);
+    start = end + 1;
+    if (!line.starts_with(kField)) continue;
+    const auto at = line.find("charset=");
+    if (at == std::string_view::npos) return {};
+    const auto value = line.substr(at + 8);
+    return std::string(value.substr(0, value.find_first_of(" \t;")));
+  }
+  return {};
+}
+
+// Texts are taken as UTF-8; a file without a charset, or with the template's "CHARSET",
+// is taken so too, and the text then shows whether it is.
+std::optional<PoProblem> charsetProblem(const PoCatalog& catalog) {
+  if (!catalog.header) return std::nullopt;
+  const auto charset = headerCharset(*catalog.header);
+  if (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "charset" ||
+      charset == "ascii" || charset == "us-ascii")
+    return std::nullopt;
+  return PoProblem{catalog.headerLine, "the file's charset is " + charset +
+                                          ", not UTF-8 (msgconv --to-code=UTF-8 converts it)"};
+}
+
+// A string's index as export writes it: decimal, without leading zeros.
+std::optional<std::size_t> indexOf(std::string_view context) {
+  if (context.empty() || context.size() > 9 || (context.size() > 1 && context[0] == '0'))
+    return std::nullopt;
+  std::size_t index = 0;
+  const auto [end, error] = std::from_chars(context.data(), context.data() + context.size(), index);
+  if (error != std::errc() || end != context.data() + context.size()) return std::nullopt;
+  return index;
+}
+
+class Import {
+public:
+  Import(const RSRTable& table, std::size_t language, const std::vector<std::string>& strings)
+      : table_(table), language_(language), strings_(strings) {}
+
+  void take(const PoEntry& entry) {
+    const auto index = checkedIndex(entry);
+    if (!index) return;
+    if (entry.fuzzy) {
+      ++summary_.fuzzy;
+    } else if (entry.text.empty()) {
+      ++summary_.untranslated;
+    } else if (auto text = tableTextOf(entry.text); !text.refusal.empty()) {
+      problems_.push_back({entry.textLine, "msgstr of index " + std::to_string(*index) +
+                                               " cannot be stored: " + text.refusal});
+    } else {
+      texts_[*index] = std::move(text.bytes);
+    }
+  }
+
+  void problem(PoProblem problem) { problems_.push_back(std::move(problem)); }
+  const std::vector<PoProblem>& problems() const { return problems_; }
+
+  PoImportSummary apply(std::vector<std::string>& strings) {
+    summary_.missing = strings.size() - firstLines_.size();
+    for (auto& [index, text] : texts_) {
+      ++summary_.set;
+      if (strings[index] != text) ++summary_.changed;
+      strings[index] = std::move(text);
+    }
+    return summary_;
+  }
+
+private:
+  // The index the entry names when it names one that no earlier entry took.
+  std::optional<std::size_t> checkedIndex(const PoEntry& entry) {
+    if (entry.zeroLine) {
+      problems_.push_back({*entry.zeroLine, "a zero character, which would end the string there"});
+      return std::nullopt;
+    }
+    if (entry.plural) {
+      problems_.push_back({entry.line, "a plural entry (msgid_plural): a string has one form"});
+      return std::nullopt;
+    }
+    if (!entry.context) {
+      problems_.push_back({entry.line, "no msgctxt: the entry does not name a string's index"});
+      return std::nullopt;
+    }
+    const auto index = indexOf(*entry.context);
+    if (!index || *index >= strings_.size()) {
+      problems_.push_back({entry.line, "unknown index \"" + *entry.context + "\": " +
+                                           LanguageLabel(table_, language_) + " has " +
+                                           std::to_string(strings_.size()) +
+                                           " strings, numbered from 0"});
+      return std::nullopt;
+    }
+    const auto [first, isNew] = firstLines_.emplace(*index, entry.line);
+    if (!isNew) {
+      problems_.push_back({entry.line, "index " + *entry.context + " again (first at line " +
+                                           std::to_string(first->second) + ")"});
+      return std::nullopt;
+    }
+    return index;
+  }
+
+  const RSRTable& table_;
+  std::size_t language_;
+  const std::vector<std::string>& strings_;
+  std::map<std::size_t, std::size_t> firstLines_;  // index -> line of its entry
+  std::map<std::size_t, std::string> texts_;       // index -> new text
+  std::vector<PoProblem> problems_;
+  PoImportSummary summary_;
+};
+
+}  // namespace
+
+PoImportSummary ImportPo(RSRTable& table, std::size_t language, const PoCatalog& catalog) {
+  auto& strings = LanguageStrings(table, language);
+  Import import(table, language, strings);
+  if (auto problem = charsetProblem(catalog)) import.problem(std::move(*problem));
+  for (const auto& entry : catalog.entries) import.take(entry);
+  if (!import.problems().empty()) throw PoRefused(catalog.name, import.problems());
+  return import.apply(strings);
+}
+
+}  // namespace tolvane
