@@ -79,7 +79,6 @@ public:
     }
   }
 
-  void problem(PoProblem problem) { problems_.push_back(std::move(problem)); }
   const std::vector<PoProblem>& problems() const { return problems_; }
 
   PoImportSummary apply(std::vector<std::string>& strings) {
@@ -137,8 +136,9 @@ private:
 
 PoImportSummary ImportPo(RSRTable& table, std::size_t language, const PoCatalog& catalog) {
   auto& strings = LanguageStrings(table, language);
+  // In another charset no text reads as it was meant; that is the one problem to report.
+  if (auto problem = charsetProblem(catalog)) throw PoRefused(catalog.name, {std::move(*problem)});
   Import import(table, language, strings);
-  if (auto problem = charsetProblem(catalog)) import.problem(std::move(*problem));
   for (const auto& entry : catalog.entries) import.take(entry);
   if (!import.problems().empty()) throw PoRefused(catalog.name, import.problems());
   return import.apply(strings);
