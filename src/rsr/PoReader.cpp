@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 
 #include "base/Files.h"
 #include "rsr/PoLocator.h"
@@ -98,7 +99,9 @@ PoCatalog ReadPoFile(const std::filesystem::path& path) {
   PoCatalog catalog;
   catalog.name = path.string();
   // The library opens the file again by its name: both reads must see the same bytes.
-  if (!std::filesystem::is_regular_file(path) && std::filesystem::exists(path))
+  std::error_code unknown;  // readWholeFile below names what keeps the file from being read
+  const auto status = std::filesystem::status(path, unknown);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
     throw Error("Cannot open file \"" + catalog.name + "\". It is not a regular file");
   const auto bytes = readWholeFile(path);
   const auto layout = LocatePoEntries(
