@@ -3,7 +3,6 @@
 #include <gettext-po.h>
 
 #include <csetjmp>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
