@@ -6,9 +6,11 @@
 #include <QStatusBar>
 
 #include "container/ExplorerPage.h"
+#include "main/FilePlacement.h"
 #include "ui/Artwork.h"
 #include "ui/Fonts.h"
 #include "ui/Guard.h"
+#include "ui/PathText.h"
 #include "rbm/RbmPanel.h"
 #include "rsr/RsrPage.h"
 #include "rsrc2/Rsrc2Panel.h"
@@ -77,14 +79,14 @@ void TMainFrm::showStatus(const QString& text) { ui->StatusBar1->showMessage(tex
 
 void TMainFrm::createPages() {
   const StatusText status = [this](const QString& text) { showStatus(text); };
-  explorer_ = new ExplorerPage(platform_, status);
+  explorer_ = new ExplorerPage(pagePlatform_, status);
   ui->PageControl1->insertTab(0, explorer_, QStringLiteral("&Filesystem explorer"));
-  rbm_ = new RbmPanel(platform_, status, imageExport_, ui->RBMSht);
+  rbm_ = new RbmPanel(pagePlatform_, status, imageExport_, ui->RBMSht);
   rbm_->setGeometry(0, 0, 857, 297);
-  rsrc2_ = new Rsrc2Panel(platform_, status, imageExport_, ui->RBMSht);
+  rsrc2_ = new Rsrc2Panel(pagePlatform_, status, imageExport_, ui->RBMSht);
   rsrc2_->setGeometry(0, 304, 857, 297);
   QWidget::setTabOrder(rsrc2_, rbm_);
-  rsr_ = new RsrPage(platform_, status);
+  rsr_ = new RsrPage(pagePlatform_, status);
   ui->PageControl1->insertTab(2, rsr_, QStringLiteral("R&SR"));
   // The RSRC2 half's "Replace All" runs the RBM half's replace, which ignores its sender.
   connect(rsrc2_->changeAllButton(), &QPushButton::clicked, rbm_,
@@ -108,4 +110,43 @@ void TMainFrm::FormCreate() {
   child<QPlainTextEdit>(*this, "Memo1").clear();
   child<QLineEdit>(*this, "TimeTxt").clear();
   ui->PageControl1->setCurrentWidget(explorer_);
+}
+
+void TMainFrm::openFiles(const QStringList& paths) {
+  for (const QString& path : paths) runGuarded(platform_, [&] { openFile(path); });
+}
+
+QWidget* TMainFrm::pageOf(FilePage page) const {
+  switch (page) {
+    case FilePage::Explorer: return explorer_;
+    case FilePage::Rsr: return rsr_;
+    default: return ui->RBMSht;
+  }
+}
+
+void TMainFrm::runOpenHandler(FilePage page) {
+  switch (page) {
+    case FilePage::Explorer: explorer_->Button1Click(); break;
+    case FilePage::Rbm: rbm_->OpenRBMBtnClick(); break;
+    case FilePage::Rsrc2: rsrc2_->OpenRSRC2BtnClick(); break;
+    case FilePage::Rsr: rsr_->OpenRSRBtnClick(); break;
+    case FilePage::Unknown: break;
+  }
+}
+
+void TMainFrm::openFile(const QString& path) {
+  const auto file = toPath(path);
+  const FilePage page = placeFile(readFileHead(file), file);
+  if (page == FilePage::Unknown) {
+    platform_.messageBox(this,
+                         QStringLiteral("Tolvane cannot tell which page opens \"%1\": by its content it is "
+                                        "no RSRC2 file, RBM archive or RSR table, and its name does not "
+                                        "end in .bin, .cnt, .rbm or .rsr.")
+                             .arg(path),
+                         QStringLiteral("Tolvane"), MsgIcon::Error, MsgButtons::Ok);
+    return;
+  }
+  ui->PageControl1->setCurrentWidget(pageOf(page));
+  const PresetOpenPlatform::Answer answer(pagePlatform_, path);
+  runOpenHandler(page);
 }

@@ -3,8 +3,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "ui/Platform.h"
+#include "main/FilePlacement.h"
 #include "rbm/ImageExport.h"
+#include "ui/Platform.h"
+#include "ui/PresetOpenPlatform.h"
 
 class QLabel;
 class ExplorerPage;
@@ -23,6 +25,10 @@ public:
   explicit TMainFrm(Platform& platform, QWidget* parent = nullptr);
   ~TMainFrm() override;
 
+  // Opens each file on its page through the page's "Open", the dialog answered with the
+  // file; a file no page takes is a message box. The last page opened stays shown.
+  void openFiles(const QStringList& paths);
+
   // The picture export both halves of the RBM && RSRC2 page share, with its dialog.
   const ImageExport& imageExport() const { return imageExport_; }
 
@@ -30,10 +36,15 @@ private:
   void FormCreate();
   void createPages();
   void showStatus(const QString& text);
+  void openFile(const QString& path);
+  QWidget* pageOf(FilePage page) const;
+  void runOpenHandler(FilePage page);
 
   std::unique_ptr<Ui::TMainFrm> ui;
   Platform& platform_;
-  ImageExport imageExport_{platform_};
+  // What the pages talk to: the window's platform, able to answer an open dialog itself.
+  PresetOpenPlatform pagePlatform_{platform_};
+  ImageExport imageExport_{pagePlatform_};
   ExplorerPage* explorer_ = nullptr;
   RbmPanel* rbm_ = nullptr;
   Rsrc2Panel* rsrc2_ = nullptr;

@@ -35,6 +35,16 @@ QIcon makeWindowIcon() {
   return QIcon(transparentPixmap(image));
 }
 
+QImage makeDesktopIcon(int side) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, side > 16);
+  const qreal unit = side / 16.0;
+  drawHandset(painter, QRectF(3.5 * unit, 0, 9 * unit, 16 * unit), QColor(0x00, 0xFF, 0x00));
+  return image;
+}
+
 QImage makeCreditsPicture() {
   QImage image(64, 64, QImage::Format_RGB888);
   image.fill(QColor(0xFF, 0x00, 0xFF));

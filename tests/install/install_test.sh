@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR: installs the build into a temporary DESTDIR and checks what a
+# desktop needs of it: the file list, a valid menu entry, a MIME package that the MIME
+# database compiles with every file kind, and manual pages that format.
+set -euo pipefail
+build=${1:?build folder}
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+DESTDIR="$stage/root" cmake --install "$build" --prefix /usr >/dev/null
+root="$stage/root/usr"
+
+expected="bin/tolvane
+bin/tolvane-cli
+share/applications/tolvane.desktop
+share/doc/tolvane/changelog.gz
+share/doc/tolvane/copyright
+share/icons/hicolor/128x128/apps/tolvane.png
+share/icons/hicolor/16x16/apps/tolvane.png
+share/icons/hicolor/22x22/apps/tolvane.png
+share/icons/hicolor/24x24/apps/tolvane.png
+share/icons/hicolor/256x256/apps/tolvane.png
+share/icons/hicolor/32x32/apps/tolvane.png
+share/icons/hicolor/48x48/apps/tolvane.png
+share/icons/hicolor/64x64/apps/tolvane.png
+share/man/man1/tolvane-cli.1.gz
+share/man/man1/tolvane.1.gz
+share/mime/packages/tolvane.xml"
+actual=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$actual" != "$(echo "$expected" | LC_ALL=C sort)" ]; then
+  echo "installed files differ from the expected list:"
+  diff <(echo "$expected" | LC_ALL=C sort) <(echo "$actual") || true
+  exit 1
+fi
+
+for side in 16 22 24 32 48 64 128 256; do
+  size=$(file -b "$root/share/icons/hicolor/${side}x${side}/apps/tolvane.png")
+  case "$size" in
+    *"PNG image data, $side x $side, 8-bit/color RGBA"*) ;;
+    *) echo "icon ${side}x${side}: $size"; exit 1 ;;
+  esac
+done
+
+desktop-file-validate "$root/share/applications/tolvane.desktop"
+grep -qx 'Exec=tolvane %F' "$root/share/applications/tolvane.desktop"
+
+xmllint --noout "$root/share/mime/packages/tolvane.xml"
+mkdir -p "$stage/mime/packages"
+cp "$root/share/mime/packages/tolvane.xml" "$stage/mime/packages/"
+update-mime-database "$stage/mime" 2>/dev/null
+for kind in container rbm rsrc2 rsr; do
+  test -f "$stage/mime/application/x-tolvane-$kind.xml" || { echo "no MIME type for $kind"; exit 1; }
+  grep -q "x-tolvane-$kind" "$root/share/applications/tolvane.desktop" || { echo "the menu entry does not open $kind"; exit 1; }
+done
+grep -q '^50:application/x-tolvane-rbm:\*\.rbm$' "$stage/mime/globs2"
+grep -q '^10:application/x-tolvane-container:\*\.bin$' "$stage/mime/globs2"
+grep -q 'application/x-tolvane-rsrc2' "$stage/mime/magic"
+
+for page in tolvane tolvane-cli; do
+  text=$(MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" 2>/dev/null)
+  grep -q "^NAME" <<<"$text" || { echo "$page(1) does not format"; exit 1; }
+  grep -q -- "--help" <<<"$text" || { echo "$page(1) lacks its options"; exit 1; }
+done
+# The window answers --help and --version without a display, as help2man and scripts need.
+for option in --help --version; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/src/main/tolvane" "$option" >"$stage/out"
+  grep -q "tolvane" "$stage/out" || { echo "tolvane $option printed nothing useful"; exit 1; }
+done
+echo "install layout ok"
