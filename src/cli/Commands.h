@@ -8,3 +8,4 @@ class App;
 void addContainerCommands(CLI::App& app);
 void addRsrCommands(CLI::App& app);
 void addPictureCommands(CLI::App& app);
+void addRbmCommands(CLI::App& app);

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   addContainerCommands(app);
   addRsrCommands(app);
   addPictureCommands(app);
+  addRbmCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
