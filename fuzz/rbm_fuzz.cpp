@@ -1,0 +1,48 @@
+// RBM reader: any bytes either open as an archive, fail the header check, or fail with an
+// Error; every image of an archive that opens is inspected, and every image the browser
+// would show decodes to a picture of its header's size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "base/Errors.h"
+#include "rbm/RbmArchive.h"
+
+namespace {
+
+// Larger pictures are valid but only cost time here; the codecs have their own target.
+constexpr std::uint64_t kMaxDecodedPixels = 1u << 22;
+
+void showImage(const tolvane::RbmArchive& archive, std::size_t k) {
+  const auto info = archive.inspect(k);
+  if (info.entry != archive.index()[k]) std::abort();
+  if (info.status == tolvane::RbmImageStatus::EntryCheck) {
+    if (info.header || info.entry.passesCheck()) std::abort();
+    return;
+  }
+  if (info.status != tolvane::RbmImageStatus::Ok && info.status != tolvane::RbmImageStatus::BadBitFormat) return;
+  const auto& header = *info.header;
+  if (std::uint64_t{header.Width} * header.Height > kMaxDecodedPixels) return;
+  bool shown = false;
+  const auto picture = archive.decodeImage(k, header, [&](const tolvane::CodecMessage&) { shown = true; });
+  const bool ok = info.status == tolvane::RbmImageStatus::Ok;
+  if (picture.has_value() != ok || shown == ok) std::abort();
+  if (picture && (picture->width() != header.Width || picture->height() != header.Height)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::optional<tolvane::RbmArchive> archive;
+  try {
+    archive = tolvane::RbmArchive::open(std::vector<std::uint8_t>(data, data + size), "fuzz.rbm");
+  } catch (const tolvane::Error&) {
+    return 0;
+  }
+  if (!archive) return 0;
+  if (archive->imageCount() != archive->header().ImageCount) std::abort();
+  for (std::size_t k = 0; k < archive->imageCount(); ++k) showImage(*archive, k);
+  return 0;
+}
