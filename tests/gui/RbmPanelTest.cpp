@@ -159,10 +159,7 @@ TEST_F(RbmBrowse, RefusedFilesLeaveThePageWithoutAnArchive) {
       EXPECT_TRUE(platform.boxes.empty());
     } else {
       ASSERT_EQ(platform.boxes.size(), 1u);
-      EXPECT_EQ(platform.boxes[0].text, c.box);
-      EXPECT_EQ(platform.boxes[0].caption, "Valores diferentes");
-      EXPECT_EQ(platform.boxes[0].icon, MsgIcon::None);
-      EXPECT_EQ(platform.boxes[0].owner, &frm);
+      expectBox(0, c.box, "Valores diferentes", MsgIcon::None, &frm);
     }
     EXPECT_EQ(platform.exceptions, c.exception.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.exception});
     EXPECT_EQ(status(), c.status);
@@ -196,27 +193,19 @@ TEST_F(RbmBrowse, AnImageThatFailsItsChecksLeavesWhatWasShown) {
 
   choose(1);
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, "ERROR: Valores SubHeader Diferentes");
-  EXPECT_EQ(platform.boxes[0].caption, "SubHeader ERROR");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
-  EXPECT_EQ(platform.boxes[0].owner, &frm);
+  expectBox(0, "ERROR: Valores SubHeader Diferentes", "SubHeader ERROR", MsgIcon::Error, &frm);
   EXPECT_EQ(values(), kFirstValues);
   EXPECT_EQ(shownImage(), firstShown);
 
   choose(2);
   ASSERT_EQ(platform.boxes.size(), 2u);
-  EXPECT_EQ(platform.boxes[1].text, "Valores SubImgInfo Diferentes");
-  EXPECT_EQ(platform.boxes[1].caption, "Valores diferentes");
-  EXPECT_EQ(platform.boxes[1].icon, MsgIcon::None);
+  expectBox(1, "Valores SubImgInfo Diferentes", "Valores diferentes", MsgIcon::None, &frm);
   EXPECT_EQ(values(), kFirstValues);
   EXPECT_EQ(shownImage(), firstShown);
 
   choose(3);
   ASSERT_EQ(platform.boxes.size(), 3u);
-  EXPECT_EQ(platform.boxes[2].text, "No se reconoce el formato de imagen");
-  EXPECT_EQ(platform.boxes[2].caption, "Formato desconocido");
-  EXPECT_EQ(platform.boxes[2].icon, MsgIcon::None);
-  EXPECT_EQ(platform.boxes[2].owner, nullptr);
+  expectBox(2, "No se reconoce el formato de imagen", "Formato desconocido", MsgIcon::None, nullptr);
   EXPECT_EQ(values(), (QStringList{"40", "140", "False", "2", "2", "17 bits", "False", "28"}));
   EXPECT_TRUE(image->pixmap().isNull());
   EXPECT_FALSE(panel->shownPicture());
@@ -297,9 +286,7 @@ TEST_F(RbmExport, ExtractProposesTheDerivedNameAndWritesBmpUnderAnyBmpOrPngName)
 
   extract(path("photo.jpg"));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, "Pictures are saved as BMP: choose a name ending in .bmp");
-  EXPECT_EQ(platform.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
+  expectBox(0, "Pictures are saved as BMP: choose a name ending in .bmp", "ERROR", MsgIcon::Error, &frm);
   EXPECT_FALSE(exists("photo.jpg"));
 
   const auto shownBefore = shownImage();

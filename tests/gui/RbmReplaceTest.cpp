@@ -140,10 +140,7 @@ TEST_F(RbmReplace, RefusalsLeaveTheFileAsItWas) {
   markGrid();
   replace(path("wide.bmp"));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, "ERROR: La imagen a introducir no mide lo mismo que la original.");
-  EXPECT_EQ(platform.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
-  EXPECT_EQ(platform.boxes[0].owner, &frm);
+  expectBox(0, "ERROR: La imagen a introducir no mide lo mismo que la original.", "ERROR", MsgIcon::Error, &frm);
   EXPECT_TRUE(shownAgain());
 
   replace(path("bad.bmp"));
@@ -174,10 +171,8 @@ TEST_F(RbmReplace, AnUnknownBitFormatIsToldBeforeAnyOtherSize) {
     markGrid();
     replace(path(picture));
     ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].text, "Unrecognized bitmap format, can't replace            ");
-    EXPECT_EQ(platform.boxes[0].caption, "ERROR: Invalid Bitmap    ");
-    EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
-    EXPECT_EQ(platform.boxes[0].owner, nullptr);
+    expectBox(0, "Unrecognized bitmap format, can't replace            ", "ERROR: Invalid Bitmap    ", MsgIcon::Error,
+              nullptr);
     EXPECT_FALSE(shownAgain());
     platform.boxes.clear();
   }
@@ -203,13 +198,11 @@ TEST_F(RbmReplace, AFailedWriteReadsTheArchiveAgainFromDisk) {
   markGrid();
   replace(path("longer.bmp"));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text,
+  expectBox(0,
             "No se pudo crear el fichero \"" + archive +
                 QString::fromUtf8("\".\r\nCompruebe que no est\u00e1 intentando sobreescribir un fichero de "
-                                  "solo lectura"));
-  EXPECT_EQ(platform.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
-  EXPECT_EQ(platform.boxes[0].owner, &frm);
+                                  "solo lectura"),
+            "ERROR", MsgIcon::Error, &frm);
   EXPECT_EQ(values()[0], "91");
   EXPECT_TRUE(platform.exceptions.empty());
   EXPECT_EQ(read("sample.rbm"), onDiskBytes);

@@ -14,23 +14,11 @@ namespace tolvane {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::Fields;
 using testing::patternPicture;
 using testing::rbmArchive;
 using testing::rbmImage;
 using testing::RbmImage;
-
-// Bytes laid out field by field.
-struct Fields {
-  Bytes bytes;
-  Fields& u32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    return *this;
-  }
-  Fields& zeros(std::size_t count) {
-    bytes.insert(bytes.end(), count, 0);
-    return *this;
-  }
-};
 
 const CodecMessageSink kNoMessage = [](const CodecMessage& m) { ADD_FAILURE() << m.text; };
 

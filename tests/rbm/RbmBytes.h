@@ -14,6 +14,28 @@
 // the index, in index order.
 namespace tolvane::testing {
 
+// Bytes laid out field by field, for archives that the writers below would not make.
+struct Fields {
+  std::vector<std::uint8_t> bytes;
+  Fields& u32(std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return *this;
+  }
+  Fields& raw(const std::vector<std::uint8_t>& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return *this;
+  }
+  Fields& zeros(std::size_t count) {
+    bytes.insert(bytes.end(), count, 0);
+    return *this;
+  }
+  // `count` bytes counting up from `seed` in steps of 7.
+  Fields& pixels(std::size_t count, std::uint8_t seed) {
+    for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(seed + i * 7));
+    return *this;
+  }
+};
+
 struct RbmImage {
   TRBMImageHeader header;
   std::vector<std::uint8_t> pixels;

@@ -14,27 +14,15 @@ namespace tolvane {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::Fields;
 
-struct Fields {
-  Bytes bytes;
-  Fields& u32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    return *this;
-  }
-  Fields& raw(const Bytes& more) {
-    bytes.insert(bytes.end(), more.begin(), more.end());
-    return *this;
-  }
-  Fields& pixels(std::size_t count, std::uint8_t seed) {
-    for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(seed + i * 7));
-    return *this;
-  }
-  // An image header: ID, Num, ImageDataSize, Compressed, Width, Height, BitFormat,
-  // Transparent, HeaderSpare, Unknown3.
-  Fields& imageHeader(std::uint32_t id, std::uint32_t dataSize, std::uint32_t width, std::uint32_t height) {
-    return u32(id).u32(id + 1).u32(dataSize).u32(0).u32(width).u32(height).u32(16).u32(1).u32(0x5A5A).u32(28);
-  }
-};
+// An image header: ID, Num, ImageDataSize, Compressed, Width, Height, BitFormat,
+// Transparent, HeaderSpare, Unknown3.
+Bytes imageHeader(std::uint32_t id, std::uint32_t dataSize, std::uint32_t width, std::uint32_t height) {
+  return testing::Fields{}
+      .u32(id).u32(id + 1).u32(dataSize).u32(0).u32(width).u32(height).u32(16).u32(1).u32(0x5A5A).u32(28)
+      .bytes;
+}
 
 Bytes stream(std::size_t count, std::uint8_t seed) { return Fields{}.pixels(count, seed).bytes; }
 
@@ -48,9 +36,9 @@ Bytes threeImages() {
       .u32(256).u32(11).u32(60).u32(240)      // entry 1: marker, spare, offset, record size
       .u32(256).u32(12).u32(300).u32(140)     // entry 2
       .u32(256).u32(13).u32(440).u32(90)      // entry 3
-      .imageHeader(1, 200, 10, 10).pixels(200, 1)
-      .imageHeader(2, 100, 10, 5).pixels(100, 2)
-      .imageHeader(3, 50, 5, 5).pixels(50, 3)
+      .raw(imageHeader(1, 200, 10, 10)).pixels(200, 1)
+      .raw(imageHeader(2, 100, 10, 5)).pixels(100, 2)
+      .raw(imageHeader(3, 50, 5, 5)).pixels(50, 3)
       .bytes;
 }
 
@@ -166,11 +154,11 @@ TEST(RbmSpliceTest, RecordsOutOfOrderMoveByWhereTheyLie) {
                          .u32(256).u32(2).u32(76).u32(56)       // image 2: the first record
                          .u32(256).u32(3).u32(228).u32(48)      // image 3: the last record
                          .u32(0).u32(4).u32(0xFFFFFFF0).u32(0)  // image 4: nowhere
-                         .imageHeader(2, 16, 4, 2).pixels(16, 2)  // at 76
+                         .raw(imageHeader(2, 16, 4, 2)).pixels(16, 2)  // at 76
                          .raw(gap)                                // at 132
-                         .imageHeader(1, 48, 4, 6).pixels(48, 1)  // at 136
+                         .raw(imageHeader(1, 48, 4, 6)).pixels(48, 1)  // at 136
                          .raw(gap)                                // at 224
-                         .imageHeader(3, 8, 2, 2).pixels(8, 3)    // at 228
+                         .raw(imageHeader(3, 8, 2, 2)).pixels(8, 3)    // at 228
                          .raw(tail)                               // at 276
                          .bytes;
   ASSERT_EQ(bytes.size(), 281u);
