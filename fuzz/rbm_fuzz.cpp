@@ -1,6 +1,6 @@
 // RBM reader: any bytes either open as an archive, fail the header check, or fail with an
 // Error; every image of an archive that opens is inspected, and every image the browser
-// would show decodes to a picture of its header's size.
+// would show decodes to the picture of the pixel data behind its image header.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 namespace {
 
 // Larger pictures are valid but only cost time here; the codecs have their own target.
-constexpr std::uint64_t kMaxDecodedPixels = 1u << 22;
+constexpr std::uint64_t kMaxDecodedPixels = 1u << 20;
 
 void showImage(const tolvane::RbmArchive& archive, std::size_t k) {
   const auto info = archive.inspect(k);
@@ -29,7 +29,13 @@ void showImage(const tolvane::RbmArchive& archive, std::size_t k) {
   const auto picture = archive.decodeImage(k, header, [&](const tolvane::CodecMessage&) { shown = true; });
   const bool ok = info.status == tolvane::RbmImageStatus::Ok;
   if (picture.has_value() != ok || shown == ok) std::abort();
-  if (picture && (picture->width() != header.Width || picture->height() != header.Height)) std::abort();
+  if (!picture) return;
+  // The pixels are the ImageDataSize bytes right behind the image header.
+  const auto file = archive.bytes();
+  const auto pixels = file.subspan(archive.index()[k].ImageOffset + tolvane::TRBMImageHeader::kSize, header.ImageDataSize);
+  const auto expected = tolvane::DecodeBitmap(pixels, header.codecBitFormat(), header.Width, header.Height,
+                                              [](const tolvane::CodecMessage&) { std::abort(); });
+  if (!expected || !(*picture == *expected)) std::abort();
 }
 
 }  // namespace

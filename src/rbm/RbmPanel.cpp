@@ -58,10 +58,9 @@ void RbmPanel::connectHandlers() {
 }
 
 void RbmPanel::setArchiveControlsEnabled(bool enabled) {
-  for (QWidget* control : {static_cast<QWidget*>(ui->ExtractRBMBtn), static_cast<QWidget*>(ui->ExtractAllRBMBtn),
-                           static_cast<QWidget*>(ui->ChangeRBMBtn), static_cast<QWidget*>(ui->TransparentChk),
-                           static_cast<QWidget*>(ui->ImageListCmb), static_cast<QWidget*>(ui->RBMInfoVal)})
-    control->setEnabled(enabled);
+  const std::initializer_list<QWidget*> controls = {ui->ExtractRBMBtn, ui->ExtractAllRBMBtn, ui->ChangeRBMBtn,
+                                                    ui->TransparentChk, ui->ImageListCmb,     ui->RBMInfoVal};
+  for (QWidget* control : controls) control->setEnabled(enabled);
 }
 
 void RbmPanel::closeArchive() {
