@@ -80,6 +80,7 @@ void BM_ReplaceWithSizeChangeIn64MB(benchmark::State& state) {
     state.PauseTiming();
     platform.answers.push_back(scratch.write("big.rbm", original));
     button(frm, "OpenRBMBtn")->click();
+    ::sync();  // no writeback of the fresh copy competes with the replacement's flush
     state.ResumeTiming();
     platform.answers.push_back(replacement);
     button(frm, "ChangeRBMBtn")->click();

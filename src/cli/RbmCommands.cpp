@@ -146,8 +146,8 @@ void replaceImage(const RbmOptions& options) {
                 std::to_string(header.BitFormat) + " is neither 16 nor 18 in its low 8 bits: it cannot be replaced");
   auto picture = loadPicture(options.picture, PictureSize{header.Width, header.Height});
   const auto stream = EncodeBitmap(picture, header.codecBitFormat(), false, kFailOnMessage);
-  const auto bytes = inArchive(options.file, [&] { return SpliceRBM(archive.bytes(), k, stream->bytes()); });
-  replaceFile(options.output.value_or(options.file), bytes);
+  const auto splice = inArchive(options.file, [&] { return RbmSplice(archive.bytes(), k, stream->bytes()); });
+  splice.save(options.output.value_or(options.file));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/Picture.h"
 #include "rbm/ImageExport.h"
 #include "rbm/RbmArchive.h"
+#include "rbm/RbmSplice.h"
 #include "ui/PageServices.h"
 #include "ui/Platform.h"
 
@@ -66,7 +67,7 @@ private:
 
   // The replacement (RbmReplace.cpp).
   std::optional<tolvane::Picture> loadReplacement(const QString& file, const tolvane::TRBMImageHeader& header);
-  void saveArchive(const std::vector<std::uint8_t>& bytes, bool sameLength);
+  void saveArchive(const tolvane::RbmSplice& splice, bool sameLength);
   void readArchiveAgain();
   void readArchiveAgainAfter(const std::exception& writeFailure);
 

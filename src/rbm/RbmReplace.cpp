@@ -37,7 +37,7 @@ void RbmPanel::ChangeRBMBtnClick() {
   if (!picture) return;
   const auto stream = tolvane::EncodeBitmap(*picture, header.codecBitFormat(), false, codecMessageBoxes(platform_));
   if (!stream) return;
-  saveArchive(tolvane::SpliceRBM(open_->archive.bytes(), std::size_t(k), stream->bytes()),
+  saveArchive(tolvane::RbmSplice(open_->archive.bytes(), std::size_t(k), stream->bytes()),
               stream->size() == header.ImageDataSize);
 }
 
@@ -59,13 +59,13 @@ std::optional<tolvane::Picture> RbmPanel::loadReplacement(const QString& file,
   }
 }
 
-// Replaces the archive file with `bytes` and reads it again, whether the write succeeded or
-// not, so that the archive in memory is always the file on disk. Only a changed length
-// answers a file that cannot be created with a message of its own.
-void RbmPanel::saveArchive(const std::vector<std::uint8_t>& bytes, bool sameLength) {
+// Replaces the archive file with the spliced archive and reads it again, whether the write
+// succeeded or not, so that the archive in memory is always the file on disk. Only a
+// changed length answers a file that cannot be created with a message of its own.
+void RbmPanel::saveArchive(const tolvane::RbmSplice& splice, bool sameLength) {
   const QString path = open_->path;
   try {
-    tolvane::replaceFile(toPath(path), bytes);
+    splice.save(toPath(path));
   } catch (const tolvane::CannotCreateFile& e) {
     readArchiveAgainAfter(e);
     if (sameLength) throw;
