@@ -22,17 +22,18 @@ void showImage(const tolvane::RbmArchive& archive, std::size_t k) {
     if (info.header || info.entry.passesCheck()) std::abort();
     return;
   }
-  if (info.status != tolvane::RbmImageStatus::Ok && info.status != tolvane::RbmImageStatus::BadBitFormat) return;
+  const bool ok = info.status == tolvane::RbmImageStatus::Ok;
+  if (!ok && info.status != tolvane::RbmImageStatus::BadBitFormat) return;
   const auto& header = *info.header;
   if (std::uint64_t{header.Width} * header.Height > kMaxDecodedPixels) return;
   bool shown = false;
   const auto picture = archive.decodeImage(k, header, [&](const tolvane::CodecMessage&) { shown = true; });
-  const bool ok = info.status == tolvane::RbmImageStatus::Ok;
   if (picture.has_value() != ok || shown == ok) std::abort();
   if (!picture) return;
   // The pixels are the ImageDataSize bytes right behind the image header.
   const auto file = archive.bytes();
-  const auto pixels = file.subspan(archive.index()[k].ImageOffset + tolvane::TRBMImageHeader::kSize, header.ImageDataSize);
+  const auto start = archive.index()[k].ImageOffset + tolvane::TRBMImageHeader::kSize;
+  const auto pixels = file.subspan(start, header.ImageDataSize);
   const auto expected = tolvane::DecodeBitmap(pixels, header.codecBitFormat(), header.Width, header.Height,
                                               [](const tolvane::CodecMessage&) { std::abort(); });
   if (!expected || !(*picture == *expected)) std::abort();

@@ -34,7 +34,8 @@ Bytes buildArchive(FuzzedDataProvider& in) {
   std::vector<std::size_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = i;
   if (shuffled)
-    for (std::size_t i = count; i > 1; --i) std::swap(order[i - 1], order[in.ConsumeIntegralInRange<std::size_t>(0, i - 1)]);
+    for (std::size_t i = count; i > 1; --i)
+      std::swap(order[i - 1], order[in.ConsumeIntegralInRange<std::size_t>(0, i - 1)]);
   std::vector<TRBMIndexEntry> index(count);
   for (const auto i : order) {
     if (shuffled) {
@@ -42,12 +43,19 @@ Bytes buildArchive(FuzzedDataProvider& in) {
       bytes.insert(bytes.end(), gap.begin(), gap.end());
     }
     const auto pixels = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 48));
-    TRBMImageHeader header{in.ConsumeIntegral<std::uint32_t>(), 0, static_cast<std::uint32_t>(pixels.size()),
-                           0, 1, 1, 16, 0, in.ConsumeIntegral<std::uint32_t>(), kRbmUnknown3};
-    if (in.ConsumeIntegralInRange<int>(0, 15) == 0) header.ImageDataSize = in.ConsumeIntegral<std::uint32_t>();
+    TRBMImageHeader header;
+    header.ID = in.ConsumeIntegral<std::uint32_t>();
+    header.ImageDataSize = static_cast<std::uint32_t>(pixels.size());
+    header.Width = header.Height = 1;
+    header.BitFormat = kBitFormat16;
+    header.HeaderSpare = in.ConsumeIntegral<std::uint32_t>();
+    header.Unknown3 = kRbmUnknown3;
+    if (in.ConsumeIntegralInRange<int>(0, 15) == 0)
+      header.ImageDataSize = in.ConsumeIntegral<std::uint32_t>();
     index[i] = {in.ConsumeBool() ? kRbmMarker : 0u, in.ConsumeIntegral<std::uint32_t>(),
                 static_cast<std::uint32_t>(bytes.size()), header.ImageDataSize + 40};
-    if (shuffled && in.ConsumeIntegralInRange<int>(0, 7) == 0) index[i].ImageOffset = in.ConsumeIntegral<std::uint32_t>();
+    if (shuffled && in.ConsumeIntegralInRange<int>(0, 7) == 0)
+      index[i].ImageOffset = in.ConsumeIntegral<std::uint32_t>();
     Bytes record(TRBMImageHeader::kSize);
     header.write(record);
     bytes.insert(bytes.end(), record.begin(), record.end());
@@ -67,8 +75,8 @@ struct Target {
   std::uint64_t recordStart, pixelStart, pixelEnd;
 };
 
-std::optional<Target> spliceable(std::span<const std::uint8_t> archive, const std::vector<TRBMIndexEntry>& index,
-                                 std::size_t k) {
+std::optional<Target> spliceable(std::span<const std::uint8_t> archive,
+                                 const std::vector<TRBMIndexEntry>& index, std::size_t k) {
   const std::uint64_t indexEnd = TRBMHeader::kSize + TRBMIndexEntry::kSize * index.size();
   if (k >= index.size() || index[k].ImageOffset < indexEnd) return std::nullopt;
   const std::uint64_t pixelStart = std::uint64_t{index[k].ImageOffset} + TRBMImageHeader::kSize;
@@ -85,12 +93,14 @@ std::optional<std::span<const std::uint8_t>> untouchedRecord(std::span<const std
                                                              std::uint64_t indexEnd) {
   const std::uint64_t start = entry.ImageOffset;
   if (start < indexEnd || start + TRBMImageHeader::kSize > archive.size()) return std::nullopt;
-  const std::uint64_t end = start + TRBMImageHeader::kSize + TRBMImageHeader::read(archive.subspan(start)).ImageDataSize;
+  const auto dataSize = TRBMImageHeader::read(archive.subspan(start)).ImageDataSize;
+  const std::uint64_t end = start + TRBMImageHeader::kSize + dataSize;
   if (end > archive.size() || (start < k.pixelEnd && end > k.recordStart)) return std::nullopt;
   return archive.subspan(start, end - start);
 }
 
-void checkSplice(const Bytes& before, const Bytes& after, std::size_t k, const Target& target, const Bytes& stream) {
+void checkSplice(const Bytes& before, const Bytes& after, std::size_t k, const Target& target,
+                 const Bytes& stream) {
   const std::uint64_t oldLength = target.pixelEnd - target.pixelStart;
   const bool sameLength = stream.size() == oldLength;
   const std::uint32_t moved = static_cast<std::uint32_t>(stream.size() - oldLength);
@@ -113,7 +123,8 @@ void checkSplice(const Bytes& before, const Bytes& after, std::size_t k, const T
   auto imageHeader = readRBMImageHeader(before, k, was[k]);
   imageHeader.ImageDataSize = static_cast<std::uint32_t>(stream.size());
   check(readRBMImageHeader(after, k, is[k]) == imageHeader);
-  check(std::equal(stream.begin(), stream.end(), after.begin() + static_cast<std::ptrdiff_t>(target.pixelStart)));
+  const auto newPixels = after.begin() + static_cast<std::ptrdiff_t>(target.pixelStart);
+  check(std::equal(stream.begin(), stream.end(), newPixels));
 }
 
 }  // namespace

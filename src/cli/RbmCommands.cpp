@@ -73,7 +73,8 @@ std::string imageJson(std::size_t k, const RbmImageInfo& info) {
   const auto field = [](const char* name, std::uint64_t value) {
     return ",\"" + std::string(name) + "\":" + std::to_string(value);
   };
-  std::string out = "{\"number\":" + std::to_string(k + 1) + ",\"status\":\"" + statusName(info.status) + "\"";
+  std::string out =
+      "{\"number\":" + std::to_string(k + 1) + ",\"status\":\"" + statusName(info.status) + "\"";
   out += field("entry_marker", info.entry.EntryMarker) + field("entry_spare", info.entry.EntrySpare) +
          field("offset", info.entry.ImageOffset) + field("record_size", info.entry.RecordSize);
   if (const auto& h = info.header)
@@ -129,7 +130,8 @@ void exportImages(const RbmOptions& options) {
   const auto folder = options.into ? *options.into : options.file.parent_path();
   for (const auto k : wanted) {
     const auto header = archive.imageHeader(k);
-    const auto picture = inArchive(options.file, [&] { return archive.decodeImage(k, header, kFailOnMessage); });
+    const auto picture =
+        inArchive(options.file, [&] { return archive.decodeImage(k, header, kFailOnMessage); });
     const auto name = withSuffix(options.file.filename(), std::to_string(k + 1) + ".BMP");
     writeWholeFile(folder / name, writeBmp(*picture));
   }
@@ -143,7 +145,8 @@ void replaceImage(const RbmOptions& options) {
   const auto header = inArchive(options.file, [&] { return archive.imageHeader(k); });
   if (!header.hasCodecBitFormat())
     throw Error(options.file.string() + ": " + rbmImageLabel(k) + ": its BitFormat " +
-                std::to_string(header.BitFormat) + " is neither 16 nor 18 in its low 8 bits: it cannot be replaced");
+                std::to_string(header.BitFormat) +
+                " is neither 16 nor 18 in its low 8 bits: it cannot be replaced");
   auto picture = loadPicture(options.picture, PictureSize{header.Width, header.Height});
   const auto stream = EncodeBitmap(picture, header.codecBitFormat(), false, kFailOnMessage);
   const auto splice = inArchive(options.file, [&] { return RbmSplice(archive.bytes(), k, stream->bytes()); });
@@ -175,7 +178,8 @@ void addRbmCommands(CLI::App& app) {
   exportImages->callback([options] { tolvane::exportImages(*options); });
 
   auto* replace = rbm->add_subcommand(
-      "replace", "Replace image N by a BMP, JPEG or PNG picture of its size (in place, atomically, unless -o)");
+      "replace",
+      "Replace image N by a BMP, JPEG or PNG picture of its size (in place, atomically, unless -o)");
   replace->add_option("FILE", options->file, "RBM archive")->required();
   replace->add_option("N", options->number, "Number of the image, from 1")
       ->required()

@@ -46,14 +46,16 @@ void RbmPanel::connectHandlers() {
   connect(ui->TransparentChk, &QCheckBox::clicked, this,
           guarded(platform_, this, &RbmPanel::TransparentChkClick));
   // A combo box's change is what the user picks or types, never a change made in code.
-  connect(ui->ImageListCmb, &QComboBox::activated, this, guarded(platform_, this, &RbmPanel::ImageListCmbChange));
+  connect(ui->ImageListCmb, &QComboBox::activated, this,
+          guarded(platform_, this, &RbmPanel::ImageListCmbChange));
   connect(ui->ImageListCmb->lineEdit(), &QLineEdit::textEdited, this,
           guarded(platform_, this, &RbmPanel::ImageListCmbChange));
   connect(ui->ExtractRBMBtn, &QPushButton::clicked, this,
           guarded(platform_, this, &RbmPanel::ExtractImgBtnClick, ui->ExtractRBMBtn));
   connect(ui->ExtractAllRBMBtn, &QPushButton::clicked, this,
           guarded(platform_, this, &RbmPanel::ExtractAllImgBtnClick, ui->ExtractAllRBMBtn));
-  connect(ui->ChangeRBMBtn, &QPushButton::clicked, this, guarded(platform_, this, &RbmPanel::ChangeRBMBtnClick));
+  connect(ui->ChangeRBMBtn, &QPushButton::clicked, this,
+          guarded(platform_, this, &RbmPanel::ChangeRBMBtnClick));
   connect(ui->Button2, &QPushButton::clicked, this, guarded(platform_, this, &RbmPanel::ChangeRBMBtnClick));
 }
 
@@ -164,4 +166,6 @@ QComboBox& RbmPanel::exportList() { return *ui->ImageListCmb; }
 
 QWidget& RbmPanel::exportImage() { return *ui->RBMImg; }
 
-QString RbmPanel::exportSuffix() const { return QString::number(selectedImage() + 1) + QStringLiteral(".BMP"); }
+QString RbmPanel::exportSuffix() const {
+  return QString::number(selectedImage() + 1) + QStringLiteral(".BMP");
+}

@@ -66,7 +66,8 @@ private:
   void drawShown();
 
   // The replacement (RbmReplace.cpp).
-  std::optional<tolvane::Picture> loadReplacement(const QString& file, const tolvane::TRBMImageHeader& header);
+  std::optional<tolvane::Picture> loadReplacement(const QString& file,
+                                                  const tolvane::TRBMImageHeader& header);
   void saveArchive(const tolvane::RbmSplice& splice, bool sameLength);
   void readArchiveAgain();
   void readArchiveAgainAfter(const std::exception& writeFailure);

@@ -17,7 +17,8 @@ void errorBox(Platform& platform, QWidget* owner, const QString& text) {
 
 QString cannotCreateText(const QString& path) {
   return QStringLiteral("No se pudo crear el fichero \"") + path +
-         QString::fromUtf8("\".\r\nCompruebe que no est\u00e1 intentando sobreescribir un fichero de solo lectura");
+         QString::fromUtf8("\".\r\nCompruebe que no est\u00e1 intentando sobreescribir un fichero de "
+                           "solo lectura");
 }
 
 }  // namespace
@@ -35,7 +36,8 @@ void RbmPanel::ChangeRBMBtnClick() {
   const auto header = open_->archive.imageHeader(std::size_t(k));
   auto picture = loadReplacement(dialog.fileName, header);
   if (!picture) return;
-  const auto stream = tolvane::EncodeBitmap(*picture, header.codecBitFormat(), false, codecMessageBoxes(platform_));
+  const auto stream =
+      tolvane::EncodeBitmap(*picture, header.codecBitFormat(), false, codecMessageBoxes(platform_));
   if (!stream) return;
   saveArchive(tolvane::RbmSplice(open_->archive.bytes(), std::size_t(k), stream->bytes()),
               stream->size() == header.ImageDataSize);

@@ -14,18 +14,21 @@ constexpr std::uint64_t kMaxArchiveSize = std::numeric_limits<std::uint32_t>::ma
 
 void checkFits(std::size_t k, std::uint64_t streamSize, std::uint64_t newSize) {
   if (streamSize > kMaxArchiveSize - TRBMImageHeader::kSize || newSize > kMaxArchiveSize)
-    throw Error(rbmImageLabel(k) + ": " + std::to_string(streamSize) + " bytes of pixel data would make the archive " +
-                std::to_string(newSize) + " bytes long, more than its 32-bit offsets can address");
+    throw Error(rbmImageLabel(k) + ": " + std::to_string(streamSize) +
+                " bytes of pixel data would make the archive " + std::to_string(newSize) +
+                " bytes long, more than its 32-bit offsets can address");
 }
 
 }  // namespace
 
-RbmSplice::RbmSplice(std::span<const std::uint8_t> archive, std::size_t k, std::span<const std::uint8_t> stream)
+RbmSplice::RbmSplice(std::span<const std::uint8_t> archive, std::size_t k,
+                     std::span<const std::uint8_t> stream)
     : archive_(archive), stream_(stream) {
   const auto header = readRBMHeader(archive);
   auto index = readRBMIndex(archive, header);
   if (k >= index.size())
-    throw Error("There is no " + rbmImageLabel(k) + ": the archive has " + std::to_string(index.size()) + " images");
+    throw Error("There is no " + rbmImageLabel(k) + ": the archive has " + std::to_string(index.size()) +
+                " images");
   auto& entry = index[k];
   if (entry.ImageOffset < header.indexEnd())
     throw Error(rbmImageLabel(k) + ": its record at offset " + std::to_string(entry.ImageOffset) +
@@ -52,7 +55,8 @@ RbmSplice::RbmSplice(std::span<const std::uint8_t> archive, std::size_t k, std::
 }
 
 std::array<std::span<const std::uint8_t>, 5> RbmSplice::pieces() const {
-  const auto between = archive_.subspan(index_.size(), static_cast<std::size_t>(recordStart_) - index_.size());
+  const auto between =
+      archive_.subspan(index_.size(), static_cast<std::size_t>(recordStart_) - index_.size());
   return {index_, between, imageHeader_, stream_, archive_.subspan(static_cast<std::size_t>(pixelEnd_))};
 }
 
