@@ -10,10 +10,12 @@
 #include <QTreeWidget>
 #include <deque>
 
+#include "ImageUtils.h"
 #include "base/Files.h"
 #include "container/ContainerBuilder.h"
 #include "main/MainFrm.h"
 #include "ui/QtPlatform.h"
+#include "rbm/RbmFormat.h"
 #include "rsr/RsrFormat.h"
 
 namespace {
@@ -71,6 +73,58 @@ T* control(QWidget& window, const char* name) {
   return window.findChild<T*>(QString::fromLatin1(name));
 }
 
+// A handset wallpaper: a sky gradient with a sun; `tint` shifts the sky towards red.
+tolvane::Picture samplePicture(std::uint32_t width, std::uint32_t height, std::uint32_t tint) {
+  tolvane::Picture picture(width, height, tolvane::PixelFormat::Bgr0);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const int dx = int(x) - int(width) * 2 / 3, dy = int(y) - int(height) / 3;
+      const bool sun = dx * dx + dy * dy < int(width * width / 25);
+      const auto shade = static_cast<std::uint8_t>(255 * y / height);
+      picture.setPixel(x, y, sun ? tolvane::packBgr0(255, 210, 40)
+                                 : tolvane::packBgr0(static_cast<std::uint8_t>(shade / 2 + tint),
+                                                     static_cast<std::uint8_t>(120 + shade / 3),
+                                                     static_cast<std::uint8_t>(255 - shade / 2)));
+    }
+  return picture;
+}
+
+// An RBM archive of three pictures (packed 16-bit, unpacked 16-bit, 18-bit), records back
+// to back behind the index.
+QString writeSampleRbm(const QDir& folder) {
+  using namespace tolvane;
+  const struct {
+    Picture picture;
+    std::uint8_t bitFormat;
+    bool pack;
+  } images[] = {{samplePicture(120, 160, 0), 16, true},
+                {samplePicture(64, 64, 60), 16, false},
+                {samplePicture(96, 128, 120), 18, false}};
+  std::vector<std::uint8_t> bytes(TRBMHeader::kSize + TRBMIndexEntry::kSize * std::size(images));
+  TRBMHeader{0, kRbmMarker, std::uint32_t(std::size(images))}.write(bytes);
+  for (std::size_t i = 0; i < std::size(images); ++i) {
+    auto picture = images[i].picture;
+    const auto stream = EncodeBitmap(picture, images[i].bitFormat, images[i].pack, [](const CodecMessage&) {});
+    const auto size = std::uint32_t(stream->size());
+    TRBMIndexEntry{kRbmMarker, 0, std::uint32_t(bytes.size()), size + 40}.write(
+        std::span(bytes).subspan(TRBMHeader::kSize + TRBMIndexEntry::kSize * i));
+    std::vector<std::uint8_t> header(TRBMImageHeader::kSize);
+    TRBMImageHeader{std::uint32_t(i + 1), 0, size, images[i].pack ? 1u : 0u, picture.width(), picture.height(),
+                    images[i].bitFormat, 0, 0, kRbmUnknown3}
+        .write(header);
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    bytes.insert(bytes.end(), stream->bytes().begin(), stream->bytes().end());
+  }
+  const QString path = folder.filePath(QStringLiteral("wallpapers.rbm"));
+  tolvane::writeWholeFile(path.toStdString(), bytes);
+  return path;
+}
+
+void openSampleRbm(TMainFrm& window, SamplePlatform& platform, const QDir& folder) {
+  platform.openAnswers.push_back(writeSampleRbm(folder));
+  control<QPushButton>(window, "OpenRBMBtn")->click();
+}
+
 void openSamples(TMainFrm& window, SamplePlatform& platform, const QDir& folder) {
   platform.openAnswers.push_back(writeSampleContainer(folder));
   control<QPushButton>(window, "Button1")->click();
@@ -78,6 +132,8 @@ void openSamples(TMainFrm& window, SamplePlatform& platform, const QDir& folder)
   tree->expandAll();
   const auto readme = tree->findItems(QStringLiteral("readme.txt"), Qt::MatchExactly | Qt::MatchRecursive);
   if (!readme.isEmpty()) tree->setCurrentItem(readme.first());
+
+  openSampleRbm(window, platform, folder);
 
   platform.openAnswers.push_back(writeSampleRsr(folder));
   control<QPushButton>(window, "OpenRSRBtn")->click();

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   addRsrCommands(app);
   addRsrTranslationCommands(app);
   addPictureCommands(app);
+  addRbmCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

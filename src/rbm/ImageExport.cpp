@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QVariant>
 #include <QWidget>
+#include <filesystem>
+#include <system_error>
 
 #include "base/Bmp.h"
 #include "base/DerivedNames.h"
@@ -65,8 +67,11 @@ void ImageExport::exportShown(ExportHalf& half, bool ask) {
                          QStringLiteral("ERROR"), MsgIcon::Error, MsgButtons::Ok);
     return;
   }
-  if (const auto& picture = half.shownPicture())
-    tolvane::writeWholeFile(toPath(SaveImgDlg.fileName), tolvane::writeBmp(*picture));
+  const auto target = toPath(SaveImgDlg.fileName);
+  std::error_code unknown;
+  if (std::filesystem::equivalent(target, toPath(half.archiveDialog().fileName), unknown))
+    throw tolvane::Error("\"" + target.string() + "\" is the open archive: a picture is never saved over it");
+  if (const auto& picture = half.shownPicture()) tolvane::writeWholeFile(target, tolvane::writeBmp(*picture));
 }
 
 void ImageExport::ExtractImgBtnClick(QObject* Sender) { exportShown(halfOf(Sender), true); }

@@ -5,6 +5,7 @@
 #include "TestFolder.h"
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
@@ -46,6 +47,14 @@ Bytes smallContainer() {
   bytes.header(1, 1).dirEntry("System", 64).u32(136).u32(0);
   bytes.record(0, 0, 1).fileEntry("a.txt", 128, 5).text(std::string("hello\0\0\0", 8));
   return bytes.bytes();
+}
+
+// An archive of one 2 x 2 image at BitFormat 16.
+Bytes smallArchive() {
+  Bytes bytes = le32s({0, 256, 1, /* index */ 256, 0, 28, 48,
+                       /* image header */ 0, 0, 8, 0, 2, 2, 16, 0, 0, 28});
+  bytes.insert(bytes.end(), {0x1F, 0x00, 0xC0, 0x07, 0x00, 0xF8, 0xDF, 0xFF});
+  return bytes;
 }
 
 Bytes smallTable() {
@@ -124,6 +133,12 @@ TEST_F(OpenFromCommandLine, EachFileOpensOnItsPageWithoutADialog) {
   EXPECT_EQ(currentPage(), "RSRSht");
   EXPECT_EQ(status(), table);
   EXPECT_EQ(find<QListWidget>("LangListBox")->count(), 1);
+
+  const QString archive = write("logo.bin", smallArchive());  // its header, not its name, places it
+  frm.openFiles({archive});
+  EXPECT_EQ(currentPage(), "RBMSht");
+  EXPECT_EQ(status(), archive);
+  EXPECT_EQ(find<QComboBox>("ImageListCmb")->count(), 1);
 
   EXPECT_TRUE(platform.openDialogs.empty()) << "the dialogs were answered without being shown";
   EXPECT_TRUE(platform.exceptions.empty());
