@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "ImageUtils.h"
 #include "base/Bmp.h"
@@ -69,8 +70,7 @@ void addBits(CLI::App& command, PictureOptions& o) {
 }  // namespace
 
 void addPictureCommands(CLI::App& app) {
-  auto* picture = app.add_subcommand("picture", "Raw device pixel streams to and from pictures");
-  picture->require_subcommand(1);
+  auto* picture = addCommandGroup(app, "picture", "Raw device pixel streams to and from pictures");
 
   auto decodeOptions = std::make_shared<PictureOptions>();
   auto* decodeCommand = picture->add_subcommand("decode", "Decode a device pixel stream into a BMP file");
