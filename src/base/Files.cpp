@@ -272,7 +272,8 @@ void FolderHandle::writeFile(const std::string& name, const FileProducer& produc
   if (::fstat(file.get(), &info) != 0) throw cannotCreate(where, errno);
   if (!S_ISREG(info.st_mode)) throw refusedFile(where, refusal(info.st_mode, "a regular file"));
   if (spare && identityOf(info) == *spare) throw refusedFile(where, "It is the file being read.");
-  if (::ftruncate(file.get(), 0) != 0) throw cannotCreate(where, errno);
+  // A new file is empty already; truncating it all the same costs ext4 a journal entry.
+  if (info.st_size != 0 && ::ftruncate(file.get(), 0) != 0) throw cannotCreate(where, errno);
   FileSink sink(file.get(), where);
   produce(sink);
   if (file.close() != 0) throw cannotWrite(where, errno);

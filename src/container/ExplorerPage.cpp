@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "container/ContainerReader.h"
 #include "base/Errors.h"
+#include "container/ContainerReader.h"
 #include "container/ContainerSource.h"
 #include "ui/PathText.h"
 #include "container/Preview.h"
