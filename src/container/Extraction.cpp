@@ -31,18 +31,27 @@ std::string sizeErrorText(const std::filesystem::path& target) {
          "I would say contact Trobel, but where is he now... ";
 }
 
+void Extractor::openLevel(std::size_t level) {
+  const FolderHandle& parent = level == 0 ? *root_ : *chain_[level - 1].handle;
+  chain_[level].handle = parent.subfolder(cp1252ToUtf8(chain_[level].name));
+  if (level >= kOpenFolders) chain_[level - kOpenFolders].handle.reset();
+}
+
 const FolderHandle& Extractor::folderAt(std::span<const std::string> names) {
   if (!root_) root_ = FolderHandle::open(folder_, true);
   std::size_t shared = 0;
-  while (shared < open_.size() && shared < names.size() && open_[shared].first == names[shared])
+  while (shared < chain_.size() && shared < names.size() && chain_[shared].name == names[shared])
     ++shared;
-  open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(shared), open_.end());
-  for (std::size_t i = shared; i < names.size(); ++i) {
-    const FolderHandle& parent = i == 0 ? *root_ : open_.back().second;
-    auto sub = parent.subfolder(cp1252ToUtf8(names[i]));
-    open_.emplace_back(names[i], std::move(sub));
+  chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(shared), chain_.end());
+  // The folders kept may have been closed: open them again from the nearest open one.
+  std::size_t from = shared;
+  while (from > 0 && !chain_[from - 1].handle) --from;
+  for (std::size_t level = from; level < shared; ++level) openLevel(level);
+  for (std::size_t level = shared; level < names.size(); ++level) {
+    chain_.push_back({names[level], std::nullopt});
+    openLevel(level);
   }
-  return names.empty() ? *root_ : open_[names.size() - 1].second;
+  return names.empty() ? *root_ : *chain_[names.size() - 1].handle;
 }
 
 LeafOutcome Extractor::extract(const ContainerLeaf& leaf) {

@@ -5,7 +5,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/Files.h"
@@ -50,8 +49,8 @@ struct LeafOutcome {
 // Writes leaves of one container into one folder. Every folder level is made and opened
 // relative to its parent and every file created relative to its folder, never through a
 // symbolic link, so nothing lands outside the folder; the container itself is never
-// written over. The folders of the last leaf stay open, so that leaves in tree order open
-// each folder once.
+// written over. The folders of the last leaf stay open (the deepest kOpenFolders of them),
+// so that leaves in tree order open each folder about once.
 class Extractor {
 public:
   // `folder` is made with its missing parents when the first leaf needs it.
@@ -62,14 +61,25 @@ public:
   // that cannot be created, a failed read or write) throws.
   LeafOutcome extract(const ContainerLeaf& leaf);
 
+  // Folders held open at once below the target folder: a tree 1024 levels deep would
+  // otherwise need more descriptors than a process may have.
+  static constexpr std::size_t kOpenFolders = 32;
+
 private:
+  struct ChainFolder {
+    std::string name;                     // Windows-1252, as the container holds it
+    std::optional<FolderHandle> handle;   // closed once kOpenFolders deeper ones are open
+  };
+
   // The folder below folder_ that `names` lead to, made where missing.
   const FolderHandle& folderAt(std::span<const std::string> names);
+  // Opens chain_[level] in its parent, closing the one kOpenFolders levels up.
+  void openLevel(std::size_t level);
 
   const ByteSource& container_;
   std::filesystem::path folder_;
   std::optional<FolderHandle> root_;
-  std::vector<std::pair<std::string, FolderHandle>> open_;  // the chain of folders below root_
+  std::vector<ChainFolder> chain_;  // the folders of the last leaf, from the top down
 };
 
 }  // namespace tolvane

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,44 @@ TEST_F(ExtractionTest, AFolderThatCannotBeMadeIsAnErrorNotARefusal) {
     EXPECT_EQ(std::string(e.what()).rfind("Cannot create folder \"" + tooLong.string() + "\". ", 0), 0u)
         << e.what();
   }
+}
+
+// The deepest tree a reader accepts: Root and 1023 levels of "d" below it, with a file at
+// the bottom and one in Root after the subtree, extracted with few descriptors to spare.
+TEST_F(ExtractionTest, TheDeepestTreeIsExtractedWithAFewDescriptors) {
+  constexpr std::uint32_t kLevels = 1023;
+  const std::uint32_t firstLevel = 56 + 12 + 48 + 52;
+  const std::uint32_t data = firstLevel + (kLevels - 1) * 60 + 64;
+  ContainerBytes c;
+  c.header(1).dirEntry("Root", 56);
+  c.record(0, 1, 1).dirEntry("d", firstLevel).fileEntry("top.txt", data, 3);
+  for (std::uint32_t level = 1; level < kLevels; ++level)
+    c.record(0, 1, 0).dirEntry("d", firstLevel + level * 60);
+  c.record(0, 0, 1).fileEntry("deep.txt", data + 3, 4);
+  c.text("topdeep");
+  ASSERT_EQ(c.size(), data + 7);
+  writeWholeFile(dir_ / "deep.bin", c.bytes());
+
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit few = before;
+  few.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<LeafOutcome> outcomes;
+  try {
+    outcomes = extractAll(dir_ / "deep.bin", dir_ / "out");
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.what();
+  }
+  ::setrlimit(RLIMIT_NOFILE, &before);
+
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0].result, LeafResult::FileWritten);
+  EXPECT_EQ(outcomes[1].result, LeafResult::FileWritten);
+  fs::path deep = dir_ / "out/Root";
+  for (std::uint32_t level = 0; level < kLevels; ++level) deep /= "d";
+  EXPECT_EQ(fileText(deep / "deep.txt"), "deep");
+  EXPECT_EQ(fileText(dir_ / "out/Root/top.txt"), "top");
 }
 
 // Whatever stands at a target name, extraction writes nothing through a link and never
