@@ -312,6 +312,19 @@ Picture readRle(std::span<const std::uint8_t> file, std::size_t pixelOffset,
 
 }  // namespace
 
+PictureHeader readBmpHeader(std::span<const std::uint8_t> file) {
+  const auto fileHeader = BmpFileHeader::read(file);
+  const auto info = BmpInfoHeader::read(file);
+  const Layout layout = layoutOf(info);
+  PictureHeader header{{layout.width, layout.height}, std::nullopt};
+  if (info.compression == kBiRle8 || info.compression == kBiRle4) {
+    const std::uint64_t data = fileHeader.pixelOffset < file.size() ? file.size() - fileHeader.pixelOffset : 0;
+    // A run code of two bytes gives at most 255 pixels.
+    header.pixelsTheDataCanHold = data / 2 * 255;
+  }
+  return header;
+}
+
 Picture readBmp(std::span<const std::uint8_t> file) {
   const auto fileHeader = BmpFileHeader::read(file);
   const auto info = BmpInfoHeader::read(file);

@@ -61,4 +61,8 @@ std::vector<std::uint8_t> writeBmp(const Picture& picture);
 // and V2-V5 headers. Alpha is dropped. Throws Error saying what is wrong with the file.
 Picture readBmp(std::span<const std::uint8_t> file);
 
+// The size a BMP file declares, read from its headers alone; Error as readBmp for headers
+// that are damaged or declare a size above the limits.
+PictureHeader readBmpHeader(std::span<const std::uint8_t> file);
+
 }  // namespace tolvane

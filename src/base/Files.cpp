@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "base/Errors.h"
 
@@ -15,34 +16,61 @@ namespace {
 
 std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
+std::string kindName(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "a regular file";
+}
+
+// Why nothing is written at a name where `mode` stands and `wanted` belongs.
+std::string refusal(mode_t mode, const char* wanted) {
+  if (S_ISLNK(mode)) return "It is a symbolic link, which is not followed.";
+  return "It is " + kindName(mode) + ", not " + wanted + ".";
+}
+
 Error cannotOpen(const std::filesystem::path& path, int error) {
   return Error("Cannot open file " + quoted(path) + ". " + std::strerror(error));
+}
+
+Error notRegularInput(const std::filesystem::path& path, mode_t mode) {
+  return Error("Cannot open file " + quoted(path) + ". " + refusal(mode, "a regular file"));
+}
+
+Error cannotRead(const std::filesystem::path& path, int error) {
+  return Error("Cannot read file " + quoted(path) + ". " + std::strerror(error));
+}
+
+Error cannotWrite(const std::filesystem::path& path, int error) {
+  return Error("Cannot write file " + quoted(path) + ". " + std::strerror(error));
 }
 
 CannotCreateFile cannotCreate(const std::filesystem::path& path, int error) {
   return CannotCreateFile("Cannot create file " + quoted(path) + ". " + std::strerror(error));
 }
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, reporting the failure of a close that may flush.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
+RefusedTarget refusedFile(const std::filesystem::path& path, const std::string& why) {
+  return RefusedTarget("Cannot create file " + quoted(path) + ". " + why);
+}
 
-private:
-  int fd_;
-};
+CannotCreateFile cannotCreateFolder(const std::filesystem::path& path, const std::string& why) {
+  return CannotCreateFile("Cannot create folder " + quoted(path) + ". " + why);
+}
+
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// A name that openat resolves inside its folder: "..", "." or a "/" would lead elsewhere.
+void requireSingleName(const std::filesystem::path& where, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    throw RefusedTarget("Cannot create " + quoted(where) +
+                        ". A name within its folder is needed: not empty, \".\" or \"..\", "
+                        "and without \"/\".");
+}
 
 // Removes the temporary file unless the rename has consumed it.
 class TemporaryFile {
@@ -68,7 +96,7 @@ mode_t currentUmask() {
 
 // What the replacement needs to know of the file it replaces.
 struct TargetState {
-  mode_t mode;       // permission bits for the new file: the old file's, or a new file's
+  mode_t mode;  // permission bits for the new file: the old file's, or a new file's
   bool exists;
 };
 
@@ -78,7 +106,7 @@ TargetState inspectTarget(const std::filesystem::path& target) {
     if (errno == ENOENT) return {static_cast<mode_t>(0666 & ~currentUmask()), false};
     throw cannotCreate(target, errno);
   }
-  if (S_ISDIR(info.st_mode)) throw cannotCreate(target, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw refusedFile(target, refusal(info.st_mode, "a regular file"));
   const bool hasWriteBit = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
   if (!hasWriteBit) throw cannotCreate(target, EACCES);
   if (::access(target.c_str(), W_OK) != 0) throw cannotCreate(target, errno);
@@ -95,26 +123,68 @@ std::filesystem::path resolveTarget(const std::filesystem::path& target) {
   return target;
 }
 
+// The temporary file's name is its own and short, so that a target of the longest name a
+// folder allows can be replaced all the same.
+constexpr const char* kTemporaryName = ".tolvane-XXXXXX";
+
 }  // namespace
 
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) throw cannotOpen(path, errno);
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() { close(); }
+
+int FileDescriptor::close() noexcept {
+  if (fd_ < 0) return 0;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result;
+}
+
+InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
   struct stat info{};
-  if (::fstat(file.get(), &info) != 0) throw cannotOpen(path, errno);
-  if (S_ISDIR(info.st_mode)) throw cannotOpen(path, EISDIR);
-  std::vector<std::uint8_t> bytes;
-  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+  // Looked at before it is opened: opening a pipe would wait for a writer, and a device
+  // may act on being opened.
+  if (::stat(path.c_str(), &info) != 0) throw cannotOpen(path, errno);
+  if (!S_ISREG(info.st_mode)) throw notRegularInput(path, info.st_mode);
+  fd_ = FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd_.get() < 0) throw cannotOpen(path, errno);
+  // Something else may have been put at the name since it was looked at.
+  if (::fstat(fd_.get(), &info) != 0) throw cannotOpen(path, errno);
+  if (!S_ISREG(info.st_mode)) throw notRegularInput(path, info.st_mode);
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  identity_ = identityOf(info);
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = ::pread(fd_.get(), out.data() + done, out.size() - done,
+                                static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw Error("Cannot read file " + quoted(path) + ". " + std::strerror(errno));
+      throw cannotRead(path_, errno);
     }
     if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    done += static_cast<std::size_t>(got);
   }
+  return done;
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t limit) {
+  const InputFile file(path);
+  if (file.size() > limit)
+    throw Error("Cannot read file " + quoted(path) + ". It is " + std::to_string(file.size()) +
+                " bytes long, more than the " + std::to_string(limit) +
+                " bytes its format can address.");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+  bytes.resize(file.readAt(0, bytes));  // shorter if the file shrank since it was opened
   return bytes;
 }
 
@@ -123,30 +193,28 @@ void FileSink::write(std::span<const std::uint8_t> bytes) {
     const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      throw Error("Cannot write file " + quoted(path_) + ". " + std::strerror(errno));
+      throw cannotWrite(path_, errno);
     }
     bytes = bytes.subspan(static_cast<std::size_t>(put));
   }
 }
 
-void replaceFile(const std::filesystem::path& requested,
-                 const std::function<void(FileSink&)>& produce) {
+void replaceFile(const std::filesystem::path& requested, const FileProducer& produce) {
   const auto target = resolveTarget(requested);
   const TargetState state = inspectTarget(target);
   const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) throw cannotCreate(target, errno);
+  std::string pattern = (folder / kTemporaryName).string();
+  FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (file.get() < 0) throw cannotCreate(target, errno);
   TemporaryFile temporary(pattern);
-  Descriptor file(fd);
-  FileSink sink(fd, target);
+  FileSink sink(file.get(), target);
   produce(sink);
-  if (::fchmod(fd, state.mode) != 0) throw cannotCreate(target, errno);
+  if (::fchmod(file.get(), state.mode) != 0) throw cannotCreate(target, errno);
   // The new bytes reach the disk before the rename can replace an old file, so that a
   // crash leaves the old file or the new one, never a torn one. A new file has nothing
   // to protect and is written like any other.
-  if (state.exists && ::fsync(fd) != 0) throw cannotCreate(target, errno);
-  if (file.close() != 0) throw cannotCreate(target, errno);
+  if (state.exists && ::fsync(file.get()) != 0) throw cannotWrite(target, errno);
+  if (file.close() != 0) throw cannotWrite(target, errno);
   if (::rename(temporary.path().c_str(), target.c_str()) != 0) throw cannotCreate(target, errno);
   temporary.consumed();
 }
@@ -155,11 +223,68 @@ void replaceFile(const std::filesystem::path& target, std::span<const std::uint8
   replaceFile(target, [bytes](FileSink& sink) { sink.write(bytes); });
 }
 
+FolderHandle FolderHandle::open(const std::filesystem::path& path, bool create) {
+  if (create) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) throw cannotCreateFolder(path, error.message());
+  }
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) throw cannotCreateFolder(path, std::strerror(errno));
+  return FolderHandle(std::move(fd), path);
+}
+
+FolderHandle FolderHandle::subfolder(const std::string& name) const {
+  const auto where = path_ / name;
+  requireSingleName(where, name);
+  if (::mkdirat(fd_.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+    throw cannotCreateFolder(where, std::strerror(errno));
+  FileDescriptor sub(::openat(fd_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (sub.get() < 0) {
+    const int error = errno;
+    struct stat info{};
+    if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+      throw RefusedTarget("Cannot create folder " + quoted(where) + ". " + refusal(info.st_mode, "a folder"));
+    throw cannotCreateFolder(where, std::strerror(error));
+  }
+  return FolderHandle(std::move(sub), where);
+}
+
+void FolderHandle::writeFile(const std::string& name, const FileProducer& produce,
+                             const std::optional<FileIdentity>& spare) const {
+  const auto where = path_ / name;
+  requireSingleName(where, name);
+  struct stat info{};
+  const auto refuseAnythingButAFile = [&] {
+    if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
+      throw refusedFile(where, refusal(info.st_mode, "a regular file"));
+  };
+  // Looked at first, so that a device or a pipe is never opened.
+  refuseAnythingButAFile();
+  FileDescriptor file(::openat(fd_.get(), name.c_str(),
+                               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (file.get() < 0) {
+    const int error = errno;
+    refuseAnythingButAFile();
+    throw cannotCreate(where, error);
+  }
+  // Emptied only once it is known to be a regular file other than the one being read.
+  if (::fstat(file.get(), &info) != 0) throw cannotCreate(where, errno);
+  if (!S_ISREG(info.st_mode)) throw refusedFile(where, refusal(info.st_mode, "a regular file"));
+  if (spare && identityOf(info) == *spare) throw refusedFile(where, "It is the file being read.");
+  // A new file is empty already; truncating it all the same costs ext4 a journal entry.
+  if (info.st_size != 0 && ::ftruncate(file.get(), 0) != 0) throw cannotCreate(where, errno);
+  FileSink sink(file.get(), where);
+  produce(sink);
+  if (file.close() != 0) throw cannotWrite(where, errno);
+}
+
 void writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.get() < 0) throw cannotCreate(path, errno);
-  FileSink(file.get(), path).write(bytes);
-  if (file.close() != 0) throw cannotCreate(path, errno);
+  const auto folder = path.parent_path();
+  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) throw cannotCreate(path, errno);
+  FolderHandle(std::move(fd), folder).writeFile(path.filename().string(),
+                                                [bytes](FileSink& sink) { sink.write(bytes); });
 }
 
 }  // namespace tolvane

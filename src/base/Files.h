@@ -3,15 +3,72 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
+// Every byte the program reads from or writes to disk goes through here. Reads take
+// regular files only; writes never replace anything but a regular file.
 namespace tolvane {
 
-// The whole content of a file. Throws Error "Cannot open file ..." when it cannot be read.
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path);
+// The most bytes that 32-bit offsets address: what a handset file can hold.
+inline constexpr std::uint64_t kMaxAddressableFileSize = 0xFFFFFFFFu;
 
-// Where a file's new content is written, piece by piece.
+// Which file this is, whatever name leads to it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Owns an open file descriptor and closes it when it goes.
+class FileDescriptor {
+public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
+
+  int get() const noexcept { return fd_; }
+  // Closes now and reports what close says (0 or -1 with errno), since a close may flush.
+  int close() noexcept;
+
+private:
+  int fd_ = -1;
+};
+
+// A regular file open for reading. A folder, device, pipe or socket at the path is refused
+// with an Error naming the file, before anything could block on it.
+class InputFile {
+public:
+  explicit InputFile(const std::filesystem::path& path);
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+  // The length when the file was opened.
+  std::uint64_t size() const noexcept { return size_; }
+  FileIdentity identity() const noexcept { return identity_; }
+  // Fills `out` from `offset` on; returns how many bytes there were, fewer than asked only
+  // where the file ends.
+  std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+private:
+  std::filesystem::path path_;
+  FileDescriptor fd_;
+  std::uint64_t size_ = 0;
+  FileIdentity identity_;
+};
+
+// The whole content of a regular file. Throws Error naming the file when it cannot be
+// opened or read, is no regular file, or holds more than `limit` bytes (refused before
+// reading).
+std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path,
+                                        std::uint64_t limit = kMaxAddressableFileSize);
+
+// Where a file's new content is written, piece by piece. A failed write throws Error.
 class FileSink {
 public:
   FileSink(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
@@ -22,19 +79,58 @@ private:
   std::filesystem::path path_;
 };
 
+using FileProducer = std::function<void(FileSink&)>;
+
 // Replaces `target` atomically: `produce` writes the new content into a temporary file
-// in the same folder, which is flushed (to the disk, when it replaces an existing file)
-// and renamed over the target. The target keeps its
-// permission bits. An existing target that is not writable (no write permission bit, or
-// no write access) is refused like a file that cannot be created. On any failure,
-// including an exception thrown by `produce`, the old file stays as it was and no
-// temporary file is left behind; the failure propagates.
-void replaceFile(const std::filesystem::path& target,
-                 const std::function<void(FileSink&)>& produce);
+// with a short name of its own in the same folder, which is flushed (to the disk, when it
+// replaces an existing file) and renamed over the target. A symbolic link at the target is
+// followed and the file it names replaced. The target keeps its permission bits.
+// Throws CannotCreateFile when the target cannot be created or replaced at all: what
+// stands there is no regular file (RefusedTarget: a folder, device, pipe or socket, left as
+// it is), it is not writable (no write permission bit, or no write access), the temporary
+// file cannot be made, or the rename fails. A failure while the bytes are written is a
+// plain Error. On any failure, including an exception thrown by `produce`, the old file
+// stays as it was and no temporary file is left behind.
+void replaceFile(const std::filesystem::path& target, const FileProducer& produce);
 void replaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
-// Creates or truncates `path` and writes `bytes` to it directly (plain copies: extracted
-// files, exported pictures and sounds).
+// A folder open by its descriptor. Files and subfolders are made relative to it and never
+// through a symbolic link, so nothing written through it lands outside it.
+class FolderHandle {
+public:
+  // The folder at `path`, which is the user's choice and may be reached through links;
+  // with `create`, it is made first with its missing parents. CannotCreateFile when it
+  // cannot be made or opened.
+  static FolderHandle open(const std::filesystem::path& path, bool create);
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+
+  // The subfolder `name` (one name, no separator), made when missing. RefusedTarget when a
+  // link or anything but a folder stands at the name; CannotCreateFile when it cannot be
+  // made or opened.
+  FolderHandle subfolder(const std::string& name) const;
+
+  // Creates the file `name` or empties and rewrites the regular file there, with what
+  // `produce` writes. RefusedTarget when a link, folder, device, pipe or socket stands at
+  // the name, or the file there is `spare` (the file being read); it is then left as it
+  // is. CannotCreateFile when the file cannot be created or opened; a failure while the
+  // bytes are written is a plain Error.
+  void writeFile(const std::string& name, const FileProducer& produce,
+                 const std::optional<FileIdentity>& spare = std::nullopt) const;
+
+private:
+  friend void writeWholeFile(const std::filesystem::path&, std::span<const std::uint8_t>);
+  FolderHandle(FileDescriptor fd, std::filesystem::path path)
+      : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  FileDescriptor fd_;
+  std::filesystem::path path_;
+};
+
+// Creates `path` or rewrites the regular file there with `bytes`, directly (plain copies:
+// exported pictures, sounds, decoded streams). Refuses, as FolderHandle::writeFile does, a
+// link or anything but a regular file at the path; the folder part of the path may pass
+// through links.
 void writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace tolvane

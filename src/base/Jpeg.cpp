@@ -52,6 +52,15 @@ void onProgress(j_common_ptr cinfo) {
   }
 }
 
+// Reads the markers up to the first scan. False when libjpeg gave up; job.message then
+// says why.
+bool readHeader(JpegJob& job, std::span<const std::uint8_t> file) {
+  if (setjmp(job.jump)) return false;
+  jpeg_mem_src(&job.cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&job.cinfo, TRUE);
+  return true;
+}
+
 // False when libjpeg gave up; job.message then says why.
 bool decode(JpegJob& job, std::span<const std::uint8_t> file) {
   auto& cinfo = job.cinfo;
@@ -98,14 +107,30 @@ private:
   JpegJob& job_;
 };
 
-}  // namespace
-
-Picture readJpeg(std::span<const std::uint8_t> file) {
+void requireSignature(std::span<const std::uint8_t> file) {
   if (file.size() < 3 || file[0] != 0xFF || file[1] != 0xD8 || file[2] != 0xFF)
     throw Error("JPEG file has no JPEG signature");
+}
+
+Error damaged(const JpegJob& job) { return Error(std::string("JPEG file is damaged: ") + job.message); }
+
+}  // namespace
+
+PictureHeader readJpegHeader(std::span<const std::uint8_t> file) {
+  requireSignature(file);
   JpegJob job;
   Decompressor decompressor(job);
-  if (!decode(job, file)) throw Error(std::string("JPEG file is damaged: ") + job.message);
+  if (!readHeader(job, file)) throw damaged(job);
+  checkPictureSize(job.cinfo.image_width, job.cinfo.image_height);
+  // Every 8 x 8 block of the full-resolution component takes at least one bit of a scan.
+  return {{job.cinfo.image_width, job.cinfo.image_height}, std::uint64_t{file.size()} * 8 * 64};
+}
+
+Picture readJpeg(std::span<const std::uint8_t> file) {
+  requireSignature(file);
+  JpegJob job;
+  Decompressor decompressor(job);
+  if (!decode(job, file)) throw damaged(job);
   clearFourthBytes(*job.picture);
   return std::move(*job.picture);
 }

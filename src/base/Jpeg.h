@@ -12,4 +12,8 @@ namespace tolvane {
 // ends before the picture is complete counts as damaged.
 Picture readJpeg(std::span<const std::uint8_t> file);
 
+// The size a JPEG file declares in its frame header, read without decoding a scan; Error
+// as readJpeg for damaged markers or a size above the limits.
+PictureHeader readJpegHeader(std::span<const std::uint8_t> file);
+
 }  // namespace tolvane

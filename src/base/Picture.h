@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace tolvane {
@@ -25,6 +26,21 @@ inline constexpr std::uint64_t kMaxPicturePixels = 256ull * 1024 * 1024;
 
 // Throws Error naming the size when a picture of width x height may not be built.
 void checkPictureSize(std::uint64_t width, std::uint64_t height);
+
+struct PictureSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+
+// What a picture file's header declares, read without decoding a single pixel.
+struct PictureHeader {
+  PictureSize size;
+  // Where a small file may declare a large picture (run-length BMP, PNG, JPEG): the most
+  // pixels its data can describe at the densest coding the format allows. None where the
+  // reader refuses data too short for the picture before it builds the picture.
+  std::optional<std::uint64_t> pixelsTheDataCanHold;
+};
 
 // A raster image, rows top-down and packed without padding (row y starts at
 // y * bytesPerLine()). A new picture is all white.

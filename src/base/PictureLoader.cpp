@@ -20,41 +20,65 @@ std::string lowerExtension(const std::filesystem::path& path) {
   return extension;
 }
 
-using Reader = Picture (*)(std::span<const std::uint8_t>);
+// A picture format: what its header declares, and the whole picture.
+struct Format {
+  PictureHeader (*readHeader)(std::span<const std::uint8_t>);
+  Picture (*read)(std::span<const std::uint8_t>);
+};
 
-Reader readerFor(const std::string& extension) {
-  if (extension == ".bmp") return readBmp;
-  if (extension == ".jpg" || extension == ".jpeg") return readJpeg;
-  if (extension == ".png") return readPng;
-  return nullptr;
+std::optional<Format> formatFor(const std::string& extension) {
+  if (extension == ".bmp") return Format{readBmpHeader, readBmp};
+  if (extension == ".jpg" || extension == ".jpeg") return Format{readJpegHeader, readJpeg};
+  if (extension == ".png") return Format{readPngHeader, readPng};
+  return std::nullopt;
+}
+
+std::string sizeText(PictureSize size) {
+  return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
+// Refuses a picture that its file's data cannot describe even at the format's densest
+// coding, before its pixels are built.
+void requireProportion(const PictureHeader& header, std::size_t fileSize) {
+  const std::uint64_t pixels = std::uint64_t{header.size.width} * header.size.height;
+  if (!header.pixelsTheDataCanHold || pixels <= kPixelsOfAnyFile ||
+      pixels <= *header.pixelsTheDataCanHold)
+    return;
+  throw Error("it declares " + sizeText(header.size) + " pixels (" + std::to_string(pixels) +
+              "), out of all proportion to its " + std::to_string(fileSize) +
+              " bytes, which can describe at most " + std::to_string(*header.pixelsTheDataCanHold) +
+              " pixels");
 }
 
 }  // namespace
 
 PictureSizeMismatch::PictureSizeMismatch(const std::filesystem::path& path, PictureSize declared,
                                          PictureSize expected)
-    : Error("The picture \"" + path.string() + "\" is " + std::to_string(declared.width) + " x " +
-            std::to_string(declared.height) + " pixels, not " + std::to_string(expected.width) +
-            " x " + std::to_string(expected.height)),
+    : Error("The picture \"" + path.string() + "\" is " + sizeText(declared) + " pixels, not " +
+            sizeText(expected)),
       declared(declared), expected(expected) {}
 
 Picture loadPicture(const std::filesystem::path& path, std::optional<PictureSize> expected) {
   const auto prefix = "Cannot load picture \"" + path.string() + "\": ";
   const std::string extension = lowerExtension(path);
-  const Reader reader = readerFor(extension);
-  if (!reader)
+  const auto format = formatFor(extension);
+  if (!format)
     throw Error(prefix + "the extension \"" + extension +
                 "\" is none of .bmp, .jpg, .jpeg and .png");
   const auto bytes = readWholeFile(path);
-  std::optional<Picture> picture;
+  PictureHeader header;
   try {
-    picture.emplace(reader(bytes));
+    header = format->readHeader(bytes);
   } catch (const Error& e) {
     throw Error(prefix + e.what());
   }
-  const PictureSize size{picture->width(), picture->height()};
-  if (expected && size != *expected) throw PictureSizeMismatch(path, size, *expected);
-  return std::move(*picture);
+  if (expected && header.size != *expected) throw PictureSizeMismatch(path, header.size, *expected);
+  try {
+    if (!expected) requireProportion(header, bytes.size());
+    return format->read(bytes);
+  } catch (const Error& e) {
+    throw Error(prefix + e.what());
+  }
 }
 
 }  // namespace tolvane

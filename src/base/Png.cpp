@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
@@ -50,12 +51,19 @@ void requestBgr0(png_structp png) {
   png_set_interlace_handling(png);
 }
 
-// False when libpng gave up; job.message then says why.
-bool decode(png_structp png, png_infop info, PngJob& job) {
+// Reads the chunks up to the image data. False when libpng gave up; job.message then says
+// why. Each function that calls into libpng sets its own jump point.
+bool readInfo(png_structp png, png_infop info, PngJob& job) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &job, readBytes);
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
   png_read_info(png, info);
+  return true;
+}
+
+// Decodes the image after readInfo. False when libpng gave up; job.message then says why.
+bool decode(png_structp png, png_infop info, PngJob& job) {
+  if (setjmp(png_jmpbuf(png))) return false;
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   checkPictureSize(width, height);
@@ -88,14 +96,37 @@ private:
   png_infop info_;
 };
 
+void requireSignature(std::span<const std::uint8_t> file) {
+  if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) throw Error("PNG file has no PNG signature");
+}
+
+Error damaged(const PngJob& job) { return Error(std::string("PNG file is damaged: ") + job.message); }
+
 }  // namespace
 
-Picture readPng(std::span<const std::uint8_t> file) {
-  if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) throw Error("PNG file has no PNG signature");
+PictureHeader readPngHeader(std::span<const std::uint8_t> file) {
+  requireSignature(file);
   PngJob job;
   job.file = file;
   PngReadStruct reader(job);
-  if (!decode(reader.png(), reader.info(), job)) throw Error(std::string("PNG file is damaged: ") + job.message);
+  if (!readInfo(reader.png(), reader.info(), job)) throw damaged(job);
+  const png_uint_32 width = png_get_image_width(reader.png(), reader.info());
+  const png_uint_32 height = png_get_image_height(reader.png(), reader.info());
+  checkPictureSize(width, height);
+  const std::uint64_t bitsPerPixel =
+      std::uint64_t{png_get_bit_depth(reader.png(), reader.info())} * png_get_channels(reader.png(), reader.info());
+  // Deflate gives at most 1032 bytes of image data per byte it reads (a 258-byte match coded
+  // in two bits), and every pixel takes bitsPerPixel bits of that data.
+  return {{width, height}, file.size() * 1032 * 8 / std::max<std::uint64_t>(bitsPerPixel, 1)};
+}
+
+Picture readPng(std::span<const std::uint8_t> file) {
+  requireSignature(file);
+  PngJob job;
+  job.file = file;
+  PngReadStruct reader(job);
+  if (!readInfo(reader.png(), reader.info(), job) || !decode(reader.png(), reader.info(), job))
+    throw damaged(job);
   return std::move(*job.picture);
 }
 

@@ -13,4 +13,8 @@ namespace tolvane {
 // correction). Throws Error saying what is wrong with the file.
 Picture readPng(std::span<const std::uint8_t> file);
 
+// The size a PNG file declares in its header, read without decoding any image data; Error
+// as readPng for a damaged header or a size above the limits.
+PictureHeader readPngHeader(std::span<const std::uint8_t> file);
+
 }  // namespace tolvane

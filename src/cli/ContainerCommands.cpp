@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Cp1252.h"
 #include "base/Errors.h"
+#include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/ProgressBar.h"
@@ -50,10 +52,25 @@ void writeText(const ContainerDirectory& dir, const std::string& indent, std::st
            " bytes at " + std::to_string(file.DataOffset) + "\n";
 }
 
-void listContainer(const fs::path& path, bool json) {
-  const auto tree = readContainerTree(FileSource(path));
+constexpr std::string_view kContainerKind = "a resource container";
+
+struct ContainerOptions {
+  fs::path file;  // list, extract
+  bool json = false;
+  std::optional<fs::path> into;
+  std::vector<std::string> entryPaths;
+  fs::path folder;  // pack
+  std::optional<fs::path> output;
+};
+
+ContainerTree readTree(const FileSource& container, const fs::path& path) {
+  return readingAs(path, kContainerKind, [&] { return readContainerTree(container); });
+}
+
+void listContainer(const ContainerOptions& o) {
+  const auto tree = readTree(FileSource(o.file), o.file);
   std::string out;
-  if (json) {
+  if (o.json) {
     out = "{\"roots\":[";
     for (std::size_t i = 0; i < tree.roots.size(); ++i) {
       if (i > 0) out += ',';
@@ -67,26 +84,6 @@ void listContainer(const fs::path& path, bool json) {
 }
 
 // ---- extract ----------------------------------------------------------------------
-
-// What extraction writes: files and empty directories, each with the names from its root
-// entry down, in tree order.
-struct Leaf {
-  std::vector<std::string> names;
-  const TFileEntry* file = nullptr;  // null for an empty directory
-};
-
-void collectLeaves(const ContainerDirectory& dir, std::vector<std::string>& names,
-                   std::vector<Leaf>& leaves) {
-  names.push_back(dir.name);
-  if (dir.empty()) leaves.push_back({names, nullptr});
-  for (const auto& sub : dir.directories) collectLeaves(sub, names, leaves);
-  for (const auto& file : dir.files) {
-    names.push_back(file.name());
-    leaves.push_back({names, &file});
-    names.pop_back();
-  }
-  names.pop_back();
-}
 
 std::string shownPath(const std::vector<std::string>& names) {
   std::string shown;
@@ -107,7 +104,7 @@ std::vector<std::string> splitPath(const std::string& path) {
 
 // The leaves at or below the entry that `path` names ("root/dir/file", names joined with
 // "/"); nullopt when there is no such entry.
-std::optional<std::vector<Leaf>> leavesAt(const ContainerTree& tree, const std::string& path) {
+std::optional<std::vector<ContainerLeaf>> leavesAt(const ContainerTree& tree, const std::string& path) {
   const auto parts = splitPath(path);
   std::vector<std::string> wanted;
   for (const auto& part : parts) {
@@ -126,11 +123,7 @@ std::optional<std::vector<Leaf>> leavesAt(const ContainerTree& tree, const std::
         break;
       }
     if (found) {
-      std::vector<Leaf> leaves;
-      if (i + 1 == wanted.size()) {
-        collectLeaves(*found, names, leaves);
-        return leaves;
-      }
+      if (i + 1 == wanted.size()) return leavesBelow(*found, names);
       names.push_back(found->name);
       parent = found;
       level = &found->directories;
@@ -140,46 +133,42 @@ std::optional<std::vector<Leaf>> leavesAt(const ContainerTree& tree, const std::
       for (const auto& file : parent->files)
         if (file.name() == wanted[i]) {
           names.push_back(file.name());
-          return std::vector<Leaf>{{names, &file}};
+          return std::vector<ContainerLeaf>{{names, &file}};
         }
     return std::nullopt;
   }
   return std::nullopt;
 }
 
-// Writes one leaf; false (with the reason on stderr) when it is refused.
-bool extractLeaf(const ByteSource& container, const fs::path& folder, const Leaf& leaf) {
-  const auto target = extractionTarget(folder, leaf.names);
-  if (!target) {
-    std::cerr << "refused: " << shownPath(leaf.names)
-              << ": its name would lead outside the target folder\n";
-    return false;
+// Says on stderr why a leaf was not written; false when it was refused.
+bool report(const LeafOutcome& outcome, const ContainerLeaf& leaf, std::uint64_t containerSize) {
+  const auto refused = [&] { return "refused: " + shownPath(leaf.names) + ": "; };
+  switch (outcome.result) {
+    case LeafResult::FileWritten:
+    case LeafResult::FolderMade:
+      return true;
+    case LeafResult::UnsafeName:
+      std::cerr << refused() << "its name would lead outside the target folder\n";
+      return false;
+    case LeafResult::RunsPastEnd:
+      std::cerr << refused() << kSizeErrorCaption
+                << ": its bytes run past the end of the container (offset " << leaf.file->DataOffset
+                << ", " << leaf.file->Size << " bytes, container " << containerSize << " bytes)\n";
+      return false;
+    case LeafResult::Refused:
+      std::cerr << refused() << outcome.refusal << "\n";
+      return false;
   }
-  if (!leaf.file) {
-    createFolders(*target);
-    return true;
-  }
-  if (extractFile(container, *leaf.file, *target) == FileExtraction::RunsPastEnd) {
-    std::cerr << "refused: " << shownPath(leaf.names) << ": " << kSizeErrorCaption
-              << ": its bytes run past the end of the container (offset " << leaf.file->DataOffset
-              << ", " << leaf.file->Size << " bytes, container " << container.size() << " bytes)\n";
-    return false;
-  }
-  return true;
+  return false;
 }
 
-void extractContainer(const fs::path& path, const std::optional<fs::path>& into,
-                      const std::vector<std::string>& entryPaths) {
-  const FileSource container(path);
-  const auto tree = readContainerTree(container);
-  const auto folder = into ? *into : extractionFolder(path);
-  std::vector<Leaf> leaves;
+void extractContainer(const ContainerOptions& o) {
+  const FileSource container(o.file);
+  const auto tree = readTree(container, o.file);
+  std::vector<ContainerLeaf> leaves;
   bool refused = false;
-  if (entryPaths.empty()) {
-    std::vector<std::string> names;
-    for (const auto& root : tree.roots) collectLeaves(root, names, leaves);
-  }
-  for (const auto& entryPath : entryPaths) {
+  if (o.entryPaths.empty()) leaves = leavesOf(tree);
+  for (const auto& entryPath : o.entryPaths) {
     auto found = leavesAt(tree, entryPath);
     if (!found) {
       std::cerr << "refused: " << entryPath << ": no such entry in the container\n";
@@ -188,9 +177,10 @@ void extractContainer(const fs::path& path, const std::optional<fs::path>& into,
     }
     leaves.insert(leaves.end(), found->begin(), found->end());
   }
+  Extractor extractor(container, o.into ? *o.into : extractionFolder(o.file));
   ProgressBar bar("Extracting", leaves.size());
   for (const auto& leaf : leaves) {
-    if (!extractLeaf(container, folder, leaf)) refused = true;
+    if (!report(extractor.extract(leaf), leaf, container.size())) refused = true;
     bar.step();
   }
   if (refused) throw CLI::RuntimeError(1);
@@ -205,48 +195,41 @@ std::uint64_t countFiles(const fs::path& folder) {
   return count;
 }
 
-void packFolder(const fs::path& folder, const std::optional<fs::path>& output) {
+void packFolder(const ContainerOptions& o) {
   std::optional<ProgressBar> bar;
-  if (ProgressBar::wanted()) bar.emplace("Packing", countFiles(folder));
-  const auto built = buildContainer(folder, [&bar](std::string_view) {
+  if (ProgressBar::wanted()) bar.emplace("Packing", countFiles(o.folder));
+  const auto built = buildContainer(o.folder, [&bar](std::string_view) {
     if (bar) bar->step();
   });
   bar.reset();
-  const auto name = packedFolderName(folder);
-  const auto beside = fs::absolute(folder).lexically_normal() / ".." /
+  const auto name = packedFolderName(o.folder);
+  const auto beside = fs::absolute(o.folder).lexically_normal() / ".." /
                       (name.string() + (built.system ? ".cnt" : ".bin"));
-  built.save(output ? *output : beside.lexically_normal());
+  built.save(o.output ? *o.output : beside.lexically_normal());
   std::cout << sizeText(built.totalSize()) << "\n";
 }
 
 }  // namespace
 
 void addContainerCommands(CLI::App& app) {
-  auto* container = app.add_subcommand("container", "Resource containers (.bin, .cnt)");
-  container->require_subcommand(1);
+  auto* container = addCommandGroup(app, "container", "Resource containers (.bin, .cnt)");
+  auto o = std::make_shared<ContainerOptions>();
 
   auto* list = container->add_subcommand("list", "Show the directory tree of a container");
-  static fs::path listPath;
-  static bool json = false;
-  list->add_option("FILE", listPath, "Container file")->required();
-  list->add_flag("--json", json, "Print the tree as JSON");
-  list->callback([] { listContainer(listPath, json); });
+  list->add_option("FILE", o->file, "Container file")->required();
+  list->add_flag("--json", o->json, "Print the tree as JSON");
+  list->callback([o] { listContainer(*o); });
 
   auto* extract = container->add_subcommand(
       "extract", "Write the container's files (or the named entries) beside it or into DIR");
-  static fs::path extractPath;
-  static std::optional<fs::path> into;
-  static std::vector<std::string> entryPaths;
-  extract->add_option("FILE", extractPath, "Container file")->required();
-  extract->add_option("--into", into, "Folder to write into (default: the container's folder)");
-  extract->add_option("PATH", entryPaths, "Entries to write, names joined with \"/\" from the root");
-  extract->callback([] { extractContainer(extractPath, into, entryPaths); });
+  extract->add_option("FILE", o->file, "Container file")->required();
+  extract->add_option("--into", o->into, "Folder to write into (default: the container's folder)");
+  extract->add_option("PATH", o->entryPaths, "Entries to write, names joined with \"/\" from the root");
+  extract->callback([o] { extractContainer(*o); });
 
   auto* pack = container->add_subcommand("pack", "Pack a folder into a new container");
-  static fs::path packPath;
-  static std::optional<fs::path> output;
-  pack->add_option("FOLDER", packPath, "Folder to pack")->required()->check(CLI::ExistingDirectory);
-  pack->add_option("-o,--output", output,
+  pack->add_option("FOLDER", o->folder, "Folder to pack")->required()->check(CLI::ExistingDirectory);
+  pack->add_option("-o,--output", o->output,
                    "Container to write (default: beside the folder, .cnt for System, else .bin)");
-  pack->callback([] { packFolder(packPath, output); });
+  pack->callback([o] { packFolder(*o); });
 }

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "ImageUtils.h"
 #include "base/Bmp.h"
@@ -69,24 +70,22 @@ void addBits(CLI::App& command, PictureOptions& o) {
 }  // namespace
 
 void addPictureCommands(CLI::App& app) {
-  auto* picture = app.add_subcommand("picture", "Raw device pixel streams to and from pictures");
-  picture->require_subcommand(1);
+  auto* picture = addCommandGroup(app, "picture", "Raw device pixel streams to and from pictures");
 
-  auto decodeOptions = std::make_shared<PictureOptions>();
+  auto o = std::make_shared<PictureOptions>();
+
   auto* decodeCommand = picture->add_subcommand("decode", "Decode a device pixel stream into a BMP file");
-  addBits(*decodeCommand, *decodeOptions);
-  decodeCommand->add_option("--size", decodeOptions->size, "Picture size as WIDTHxHEIGHT")->required();
-  decodeCommand->add_option("STREAM", decodeOptions->input, "Device pixel stream file")->required();
-  decodeCommand->add_option("OUT", decodeOptions->output, "BMP file to write")->required();
-  decodeCommand->callback([decodeOptions] { decode(*decodeOptions); });
+  addBits(*decodeCommand, *o);
+  decodeCommand->add_option("--size", o->size, "Picture size as WIDTHxHEIGHT")->required();
+  decodeCommand->add_option("STREAM", o->input, "Device pixel stream file")->required();
+  decodeCommand->add_option("OUT", o->output, "BMP file to write")->required();
+  decodeCommand->callback([o] { decode(*o); });
 
-  auto encodeOptions = std::make_shared<PictureOptions>();
   auto* encodeCommand =
       picture->add_subcommand("encode", "Encode a BMP, JPEG or PNG picture as a device pixel stream");
-  addBits(*encodeCommand, *encodeOptions);
-  encodeCommand->add_flag("--pack", encodeOptions->pack, "Run-length packing (BitFormat 16 only)");
-  encodeCommand->add_option("PICTURE", encodeOptions->input, "Picture file (.bmp, .jpg, .jpeg, .png)")
-      ->required();
-  encodeCommand->add_option("OUT", encodeOptions->output, "Device pixel stream file to write")->required();
-  encodeCommand->callback([encodeOptions] { encode(*encodeOptions); });
+  addBits(*encodeCommand, *o);
+  encodeCommand->add_flag("--pack", o->pack, "Run-length packing (BitFormat 16 only)");
+  encodeCommand->add_option("PICTURE", o->input, "Picture file (.bmp, .jpg, .jpeg, .png)")->required();
+  encodeCommand->add_option("OUT", o->output, "Device pixel stream file to write")->required();
+  encodeCommand->callback([o] { encode(*o); });
 }

@@ -2,35 +2,43 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-// A one-line progress bar on stderr, drawn only when stderr is a terminal.
+// A one-line progress bar, drawn on stderr only when it is a terminal. The total is what was
+// counted beforehand; steps past it (a file added while packing) keep the bar full and the
+// count at the total.
 class ProgressBar {
 public:
   ProgressBar(std::string label, std::uint64_t total)
-      : label_(std::move(label)), total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+      : ProgressBar(std::move(label), total, stderr, wanted()) {}
+  // Draws on `out` when `shown`.
+  ProgressBar(std::string label, std::uint64_t total, std::FILE* out, bool shown)
+      : label_(std::move(label)), total_(total), out_(out), shown_(shown) {}
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
   ~ProgressBar() {
-    if (shown_ && drawn_) std::fputc('\n', stderr);
+    if (shown_ && drawn_) std::fputc('\n', out_);
   }
 
   static bool wanted() { return ::isatty(STDERR_FILENO) == 1; }
 
   void step() {
-    ++done_;
+    const std::uint64_t next = std::min(done_ + 1, total_);
+    if (next == done_ && drawn_) return;  // past the total nothing changes
+    done_ = next;
     if (!shown_) return;
     const int percent = total_ == 0 ? 100 : static_cast<int>(done_ * 100 / total_);
     if (drawn_ && percent == lastPercent_ && done_ != total_) return;
     lastPercent_ = percent;
     drawn_ = true;
     const int filled = percent * kWidth / 100;
-    std::fprintf(stderr, "\r%s [%s%s] %llu/%llu", label_.c_str(), std::string(filled, '#').c_str(),
+    std::fprintf(out_, "\r%s [%s%s] %llu/%llu", label_.c_str(), std::string(filled, '#').c_str(),
                  std::string(kWidth - filled, ' ').c_str(),
                  static_cast<unsigned long long>(done_), static_cast<unsigned long long>(total_));
-    std::fflush(stderr);
+    std::fflush(out_);
   }
 
 private:
@@ -38,6 +46,7 @@ private:
   std::string label_;
   std::uint64_t total_;
   std::uint64_t done_ = 0;
+  std::FILE* out_;
   int lastPercent_ = -1;
   bool shown_;
   bool drawn_ = false;

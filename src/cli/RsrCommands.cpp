@@ -12,6 +12,7 @@
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/Files.h"
+#include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "rsr/LanguageNames.h"
@@ -30,9 +31,13 @@ struct RsrOptions {
 };
 
 RSRTable readTable(const std::filesystem::path& file) {
-  auto table = ReadRSR(readWholeFile(file));
-  if (!table) throw Error(std::string(kRSRRejectedText));
-  return std::move(*table);
+  const auto bytes = readWholeFile(file);
+  return readingAs(file, "an RSR string table", [&] {
+    auto table = ReadRSR(bytes);
+    if (!table)
+      throw FormatError("its version byte is " + std::to_string(bytes[0]) + ", not 1");
+    return std::move(*table);
+  });
 }
 
 std::vector<std::string>& stringsOf(RSRTable& table, std::size_t language) {
@@ -101,8 +106,7 @@ void setString(const RsrOptions& options) {
 
 void addRsrCommands(CLI::App& app) {
   using tolvane::RsrOptions;
-  auto* rsr = app.add_subcommand("rsr", "RSR string tables (.rsr)");
-  rsr->require_subcommand(1);
+  auto* rsr = addCommandGroup(app, "rsr", "RSR string tables (.rsr)");
   auto options = std::make_shared<RsrOptions>();
 
   auto* langs = rsr->add_subcommand(
@@ -116,7 +120,9 @@ void addRsrCommands(CLI::App& app) {
   auto* strings = rsr->add_subcommand(
       "strings", "List the strings of a language: index and text, tab-separated (--json for exact text)");
   strings->add_option("FILE", options->file, "RSR file")->required();
-  strings->add_option("LANG", options->language, "Position in the language table, from 0")->required();
+  strings->add_option("LANG", options->language, "Position in the language table, from 0")
+      ->required()
+      ->check(wholeNumber());
   strings->add_flag("--json", options->json, "Print JSON");
   strings->callback([options] {
     auto table = tolvane::readTable(options->file);
@@ -126,8 +132,10 @@ void addRsrCommands(CLI::App& app) {
   auto* set = rsr->add_subcommand(
       "set", "Change one string and save the table (in place, atomically, unless -o is given)");
   set->add_option("FILE", options->file, "RSR file")->required();
-  set->add_option("LANG", options->language, "Position in the language table, from 0")->required();
-  set->add_option("INDEX", options->index, "Number of the string, from 0")->required();
+  set->add_option("LANG", options->language, "Position in the language table, from 0")
+      ->required()
+      ->check(wholeNumber());
+  set->add_option("INDEX", options->index, "Number of the string, from 0")->required()->check(wholeNumber());
   set->add_option("TEXT", options->text, "New text (UTF-8, must fit Windows-1252)")->required();
   set->add_option("-o,--output", options->output, "Write the table to this file instead");
   set->callback([options] { tolvane::setString(*options); });

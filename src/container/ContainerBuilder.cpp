@@ -1,14 +1,7 @@
 #include "container/ContainerBuilder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <limits>
+#include <array>
 #include <string>
 
 #include "base/LittleEndian.h"
@@ -24,10 +17,6 @@ constexpr std::size_t kTotalSizeOffset = 56;
 
 std::uint64_t paddedLength(std::uint64_t length) { return (length + 3) / 4 * 4; }
 
-Error cannotRead(const std::filesystem::path& path, int error) {
-  return Error("Cannot open file \"" + path.string() + "\". " + std::strerror(error));
-}
-
 void requireBelowLimit(std::uint64_t size, const std::filesystem::path& where) {
   if (size >= kLimit)
     throw PackRefused("The container would reach 4 GiB (" + std::to_string(size) +
@@ -39,32 +28,25 @@ void requireBelowLimit(std::uint64_t size, const std::filesystem::path& where) {
 // or less if it shrank since. `containerSize` is the size of the container so far.
 std::uint32_t appendFile(const std::filesystem::path& path, DataArea& data,
                          std::uint64_t containerSize) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw cannotRead(path, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info{};
-  if (::fstat(fd, &info) != 0) throw cannotRead(path, errno);
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const InputFile file(path);
+  const auto size = file.size();
   if (size >= kLimit)
     throw PackRefused("File too large for a container (" + std::to_string(size) +
                       " bytes, at most 4294967295): " + path.string());
   requireBelowLimit(containerSize + paddedLength(size), path);
   const auto padded = static_cast<std::size_t>(paddedLength(size));
   const auto bytes = data.extend(padded);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, bytes.data() + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Error("Cannot read file \"" + path.string() + "\". " + std::strerror(errno));
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  const std::size_t done = file.readAt(0, bytes.first(static_cast<std::size_t>(size)));
   data.shrink(padded - static_cast<std::size_t>(paddedLength(done)));
   std::fill(bytes.begin() + done, bytes.begin() + paddedLength(done), std::uint8_t{0});
   return static_cast<std::uint32_t>(done);
+}
+
+// Readers stop at kMaxContainerDepth levels, so nothing deeper is packed.
+void requireReadableDepth(unsigned depth, const std::filesystem::path& folder) {
+  if (depth > kMaxContainerDepth)
+    throw PackRefused("Folders nested deeper than " + std::to_string(kMaxContainerDepth) +
+                      " levels cannot be read back from a container: " + folder.string());
 }
 
 }  // namespace
@@ -72,8 +54,9 @@ std::uint32_t appendFile(const std::filesystem::path& path, DataArea& data,
 std::uint32_t WriteDirectory(const std::filesystem::path& relative,
                              const std::filesystem::path& base, ByteStream& directory,
                              DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,
-                             const PackProgress& progress) {
+                             const PackProgress& progress, unsigned depth) {
   const auto folder = base / relative;
+  requireReadableDepth(depth, folder);
   const auto listing = listFolder(folder);
   const TDirRecord record{parentRecord, static_cast<std::uint32_t>(listing.folders.size()),
                           static_cast<std::uint32_t>(listing.files.size())};
@@ -90,7 +73,7 @@ std::uint32_t WriteDirectory(const std::filesystem::path& relative,
     const auto slot = directory.position();
     TDirEntry entry{nameField(sub.name), 0};
     entry.RecordOffset = WriteDirectory(relative / sub.diskName, base, directory, data,
-                                        recordOffset, offsets, progress);
+                                        recordOffset, offsets, progress, depth + 1);
     directory.seek(slot);
     entry.write(directory);
   }

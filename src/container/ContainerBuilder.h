@@ -18,7 +18,8 @@
 namespace tolvane {
 
 // A folder that cannot be packed: a name longer than 44 bytes or not representable in
-// Windows-1252, a file of 4 GiB or more, a container that would reach 4 GiB.
+// Windows-1252, a file of 4 GiB or more, a container that would reach 4 GiB, folders nested
+// deeper than a reader follows.
 class PackRefused : public Error {
 public:
   using Error::Error;
@@ -32,11 +33,12 @@ using PackProgress = std::function<void(std::string_view name)>;
 
 // Packs base / relative at the end of the directory stream, its subfolders' records after
 // its own; returns the offset of the TDirRecord it wrote. File entries keep DataOffset 0:
-// FixDataOffsets fills them in.
+// FixDataOffsets fills them in. `depth` is the folder's level, 1 for the packed folder;
+// a folder below kMaxContainerDepth levels is refused (PackRefused).
 std::uint32_t WriteDirectory(const std::filesystem::path& relative,
                              const std::filesystem::path& base, ByteStream& directory,
                              DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,
-                             const PackProgress& progress);
+                             const PackProgress& progress, unsigned depth = 1);
 
 // Gives every file entry below the record its final DataOffset, taking the offsets in the
 // order WriteDirectory appended the bytes.

@@ -15,6 +15,12 @@
 namespace tolvane {
 
 inline constexpr std::size_t kContainerNameSize = 44;
+
+// Deepest nesting of directories, a root's directory being level 1: readers refuse what is
+// deeper and the builder packs nothing deeper. Every level costs a record and an entry, so
+// a crafted container could otherwise nest deep enough to exhaust the stack of any
+// recursive walk over the tree.
+inline constexpr unsigned kMaxContainerDepth = 1024;
 using ContainerName = std::array<std::uint8_t, kContainerNameSize>;
 
 // A name field read as its bytes up to the first NUL, without leading and trailing

@@ -12,17 +12,34 @@ namespace {
 
 std::string offsetText(std::uint64_t offset) { return std::to_string(offset); }
 
+ReadError cutShort(const std::string& what, std::uint64_t count, std::uint64_t offset,
+                   std::uint64_t fileSize) {
+  return ReadError(what + " needs " + std::to_string(count) + " bytes at offset " +
+                   offsetText(offset) + ", the file has " + std::to_string(fileSize) + " bytes");
+}
+
+// Reads `out` at `offset`; when the file ends first, the ReadError says what was read
+// (`describe()`, called only then), how much and where.
+template <class Describe>
+void readPart(const ByteSource& source, std::uint64_t offset, std::span<std::uint8_t> out,
+              Describe describe) {
+  if (offset > source.size() || source.size() - offset < out.size())
+    throw cutShort(describe(), out.size(), offset, source.size());
+  source.readAt(offset, out);
+}
+
 }  // namespace
 
 TContainerHeader ContainerReader::header() const {
   std::array<std::uint8_t, TContainerHeader::kSize> bytes;
-  source_.readAt(0, bytes);
+  readPart(source_, 0, bytes, [] { return std::string("the header"); });
   return TContainerHeader::read(bytes);
 }
 
 TDirEntry ContainerReader::rootEntry(std::uint32_t index) const {
   std::array<std::uint8_t, TDirEntry::kSize> bytes;
-  source_.readAt(TContainerHeader::kSize + std::uint64_t{index} * TDirEntry::kSize, bytes);
+  readPart(source_, TContainerHeader::kSize + std::uint64_t{index} * TDirEntry::kSize, bytes,
+           [index] { return "root entry " + std::to_string(index); });
   return TDirEntry::read(bytes);
 }
 
@@ -35,21 +52,21 @@ void ContainerReader::claimArea(std::uint64_t start, std::uint64_t end) {
   const bool overlapsNext = next != areas_.end() && next->first < end;
   const bool overlapsPrevious = next != areas_.begin() && std::prev(next)->second > start;
   if (next != areas_.end() && next->first == start)
-    throw Error("Directory record at offset " + offsetText(start) +
-                " is reached a second time (a cycle or a shared directory)");
+    throw FormatError("Directory record at offset " + offsetText(start) +
+                      " is reached a second time (a cycle or a shared directory)");
   if (overlapsNext || overlapsPrevious)
-    throw Error("Directory record at offset " + offsetText(start) +
-                " overlaps another directory record");
+    throw FormatError("Directory record at offset " + offsetText(start) +
+                      " overlaps another directory record");
   areas_.emplace_hint(next, start, end);
 }
 
 void ContainerReader::readDirectoryAt(std::uint32_t recordOffset, ContainerVisitor& visitor,
                                       unsigned depth) {
   if (depth > kMaxContainerDepth)
-    throw Error("Directories nested deeper than " + std::to_string(kMaxContainerDepth) +
-                " levels (record at offset " + offsetText(recordOffset) + ")");
+    throw FormatError("Directories nested deeper than " + std::to_string(kMaxContainerDepth) +
+                      " levels (record at offset " + offsetText(recordOffset) + ")");
   std::array<std::uint8_t, TDirRecord::kSize> head;
-  source_.readAt(recordOffset, head);
+  readPart(source_, recordOffset, head, [] { return std::string("the directory record"); });
   const auto record = TDirRecord::read(head);
 
   // The entries are read in one piece, cut to what the file holds: a count larger than
@@ -61,20 +78,23 @@ void ContainerReader::readDirectoryAt(std::uint32_t recordOffset, ContainerVisit
   const std::span<const std::uint8_t> all(entries);
 
   std::uint64_t position = 0;
-  auto take = [&](std::size_t size) {
-    if (all.size() - position < size) throw ReadError();
+  auto take = [&](std::size_t size, const char* kind, std::uint32_t index) {
+    if (all.size() - position < size)
+      throw cutShort(kind + std::to_string(index) + " of the directory record at offset " +
+                         offsetText(recordOffset),
+                     size, entriesStart + position, source_.size());
     const auto bytes = all.subspan(static_cast<std::size_t>(position), size);
     position += size;
     return bytes;
   };
   for (std::uint32_t i = 0; i < record.DirCount; ++i) {
-    const auto entry = TDirEntry::read(take(TDirEntry::kSize));
+    const auto entry = TDirEntry::read(take(TDirEntry::kSize, "subdirectory entry ", i));
     visitor.enterDirectory(entry);
     readDirectoryAt(entry.RecordOffset, visitor, depth + 1);
     visitor.leaveDirectory();
   }
   for (std::uint32_t i = 0; i < record.FileCount; ++i)
-    visitor.file(TFileEntry::read(take(TFileEntry::kSize)));
+    visitor.file(TFileEntry::read(take(TFileEntry::kSize, "file entry ", i)));
 }
 
 void readContainer(const ByteSource& source, ContainerVisitor& visitor) {

@@ -20,11 +20,6 @@ public:
   virtual void file(const TFileEntry& entry) = 0;
 };
 
-// Deepest nesting of directories read. Every level costs a record and an entry, so a
-// crafted container could otherwise nest deep enough to exhaust the stack of any
-// recursive walk over the tree.
-inline constexpr unsigned kMaxContainerDepth = 1024;
-
 class ContainerReader {
 public:
   explicit ContainerReader(const ByteSource& source) : source_(source) {}

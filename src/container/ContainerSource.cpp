@@ -1,13 +1,6 @@
 #include "container/ContainerSource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <string>
 
 #include "base/Errors.h"
 
@@ -18,10 +11,6 @@ constexpr std::uint64_t kCopyChunk = 1 << 20;
 
 void requireInside(std::uint64_t size, std::uint64_t offset, std::uint64_t count) {
   if (offset > size || size - offset < count) throw ReadError();
-}
-
-Error cannotOpen(const std::filesystem::path& path, int error) {
-  return Error("Cannot open file \"" + path.string() + "\". " + std::strerror(error));
 }
 
 }  // namespace
@@ -55,32 +44,9 @@ void MemorySource::copyTo(std::uint64_t offset, std::uint64_t count, FileSink& s
   sink.write(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count)));
 }
 
-FileSource::FileSource(const std::filesystem::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw cannotOpen(path, errno);
-  struct stat info{};
-  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd_);
-    throw cannotOpen(path, error);
-  }
-  size_ = static_cast<std::uint64_t>(info.st_size);
-}
-
-FileSource::~FileSource() { ::close(fd_); }
-
 void FileSource::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
-  requireInside(size_, offset, out.size());
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done,
-                                static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      throw Error("Cannot read file \"" + path_.string() + "\". " + std::strerror(errno));
-    if (got == 0) throw ReadError();
-    done += static_cast<std::size_t>(got);
-  }
+  requireInside(size(), offset, out.size());
+  if (file_.readAt(offset, out) < out.size()) throw ReadError();
 }
 
 }  // namespace tolvane

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
   virtual void readAt(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
   // Writes `count` bytes from `offset` to the sink, in pieces.
   virtual void copyTo(std::uint64_t offset, std::uint64_t count, FileSink& sink) const;
+  // The file the bytes come from, so that nothing is written over it; none in memory.
+  virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
 
   std::vector<std::uint8_t> bytesAt(std::uint64_t offset, std::uint64_t count) const;
 };
@@ -35,21 +38,17 @@ private:
   std::span<const std::uint8_t> bytes_;
 };
 
-// A container file, open for reading until the source is destroyed. Its length is taken
-// when it is opened; bytes that are gone since read as past the end.
+// A container file (regular files only), open for reading until the source is destroyed.
+// Its length is taken when it is opened; bytes that are gone since read as past the end.
 class FileSource : public ByteSource {
 public:
-  explicit FileSource(const std::filesystem::path& path);
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  ~FileSource() override;
-  std::uint64_t size() const override { return size_; }
+  explicit FileSource(const std::filesystem::path& path) : file_(path) {}
+  std::uint64_t size() const override { return file_.size(); }
   void readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+  std::optional<FileIdentity> identity() const override { return file_.identity(); }
 
 private:
-  std::filesystem::path path_;
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
+  InputFile file_;
 };
 
 }  // namespace tolvane

@@ -1,36 +1,51 @@
 #include "container/ContainerTree.h"
 
-#include "container/ContainerReader.h"
-
 namespace tolvane {
 namespace {
 
-// Directories are appended to their parent's list while only their ancestors are open,
-// so the pointers on the stack stay valid.
-class TreeBuilder : public ContainerVisitor {
-public:
-  explicit TreeBuilder(ContainerTree& tree) : tree_(tree) {}
-
-  void enterDirectory(const TDirEntry& entry) override {
-    auto& siblings = open_.empty() ? tree_.roots : open_.back()->directories;
-    siblings.push_back({entry.name(), {}, {}});
-    open_.push_back(&siblings.back());
+void collectLeaves(const ContainerDirectory& dir, std::vector<std::string>& names,
+                   std::vector<ContainerLeaf>& leaves) {
+  names.push_back(dir.name);
+  if (dir.empty()) leaves.push_back({names, nullptr});
+  for (const auto& sub : dir.directories) collectLeaves(sub, names, leaves);
+  for (const auto& file : dir.files) {
+    names.push_back(file.name());
+    leaves.push_back({names, &file});
+    names.pop_back();
   }
-  void leaveDirectory() override { open_.pop_back(); }
-  void file(const TFileEntry& entry) override { open_.back()->files.push_back(entry); }
-
-private:
-  ContainerTree& tree_;
-  std::vector<ContainerDirectory*> open_;
-};
+  names.pop_back();
+}
 
 }  // namespace
 
+void ContainerTreeBuilder::enterDirectory(const TDirEntry& entry) {
+  auto& siblings = open_.empty() ? tree_.roots : open_.back()->directories;
+  siblings.push_back({entry.name(), {}, {}});
+  open_.push_back(&siblings.back());
+}
+
+void ContainerTreeBuilder::leaveDirectory() { open_.pop_back(); }
+
+void ContainerTreeBuilder::file(const TFileEntry& entry) { open_.back()->files.push_back(entry); }
+
 ContainerTree readContainerTree(const ByteSource& source) {
   ContainerTree tree;
-  TreeBuilder builder(tree);
+  ContainerTreeBuilder builder(tree);
   readContainer(source, builder);
   return tree;
+}
+
+std::vector<ContainerLeaf> leavesBelow(const ContainerDirectory& dir, std::vector<std::string> above) {
+  std::vector<ContainerLeaf> leaves;
+  collectLeaves(dir, above, leaves);
+  return leaves;
+}
+
+std::vector<ContainerLeaf> leavesOf(const ContainerTree& tree) {
+  std::vector<ContainerLeaf> leaves;
+  std::vector<std::string> names;
+  for (const auto& root : tree.roots) collectLeaves(root, names, leaves);
+  return leaves;
 }
 
 }  // namespace tolvane

@@ -1,4 +1,5 @@
 // Extraction from the explorer page: the selected file, or every file and empty folder.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,21 +24,31 @@ std::vector<std::string> namesFromRoot(const QTreeWidgetItem* node) {
 
 }  // namespace
 
+bool ExplorerPage::reportExtraction(const LeafOutcome& outcome) {
+  switch (outcome.result) {
+    case LeafResult::FileWritten:
+      return true;
+    case LeafResult::FolderMade:
+    case LeafResult::UnsafeName:
+      return false;
+    case LeafResult::RunsPastEnd:
+      platform_.messageBox(nullptr, QString::fromUtf8(sizeErrorText(outcome.target)),
+                           QString::fromUtf8(kSizeErrorCaption), MsgIcon::Error, MsgButtons::Ok);
+      return false;
+    case LeafResult::Refused:
+      platform_.messageBox(nullptr, QString::fromUtf8(outcome.refusal), QStringLiteral("ERROR"),
+                           MsgIcon::Error, MsgButtons::Ok);
+      return false;
+  }
+  return false;
+}
+
 bool ExplorerPage::ExtractNode(const QTreeWidgetItem* node, const QString& containerPath) {
-  const auto target = extractionTarget(extractionFolder(toPath(containerPath)), namesFromRoot(node));
-  if (!target) return false;
-  const TFileEntry* entry = fileEntryOf(node);
-  if (!entry) {
-    createFolders(*target);
-    return false;
-  }
+  const ContainerLeaf leaf{namesFromRoot(node), fileEntryOf(node)};
+  if (!extractionTarget({}, leaf.names)) return false;  // not a byte is read for such a name
   const FileSource container(toPath(containerPath));
-  if (extractFile(container, *entry, *target) == FileExtraction::RunsPastEnd) {
-    platform_.messageBox(nullptr, QString::fromUtf8(sizeErrorText(*target)),
-                         QString::fromUtf8(kSizeErrorCaption), MsgIcon::Error, MsgButtons::Ok);
-    return false;
-  }
-  return true;
+  Extractor extractor(container, extractionFolder(toPath(containerPath)));
+  return reportExtraction(extractor.extract(leaf));
 }
 
 void ExplorerPage::ExtractBtnClick() {
@@ -48,22 +59,26 @@ void ExplorerPage::ExtractBtnClick() {
                          QStringLiteral("Extracted file  "), MsgIcon::Information, MsgButtons::Ok);
 }
 
-// Every node without children, in tree order: the files and the empty folders.
-void ExplorerPage::extractLeaves(const QTreeWidgetItem* node) {
-  if (node->childCount() == 0) {
-    ExtractNode(node, OpenDialog1.fileName);
-    return;
-  }
-  for (int i = 0; i < node->childCount(); ++i) extractLeaves(node->child(i));
-}
-
 void ExplorerPage::ExtractAllBtnClick() {
   const auto answer = platform_.messageBox(window(), QStringLiteral("Extract all files?                 "),
                                            QStringLiteral("Extract All "), MsgIcon::Question,
                                            MsgButtons::YesNo);
   if (answer != MsgResult::Yes) return;
-  for (int i = 0; i < ui->TreeView1->topLevelItemCount(); ++i)
-    extractLeaves(ui->TreeView1->topLevelItem(i));
+  // Every node without children, in tree order: the files and the empty folders.
+  const auto leaves = leavesOf(tree_);
+  if (!leaves.empty()) {
+    const auto path = toPath(OpenDialog1.fileName);
+    const FileSource container(path);
+    Extractor extractor(container, extractionFolder(path));
+    // A link in place of a folder refuses every entry below it: it is shown once.
+    std::set<std::string> refusalsShown;
+    for (const auto& leaf : leaves) {
+      const auto outcome = extractor.extract(leaf);
+      if (outcome.result == LeafResult::Refused && !refusalsShown.insert(outcome.refusal).second)
+        continue;
+      reportExtraction(outcome);
+    }
+  }
   platform_.messageBox(window(), QStringLiteral("Extraction complete. "), QStringLiteral("ZVQ"),
                        MsgIcon::Information, MsgButtons::Ok);
 }

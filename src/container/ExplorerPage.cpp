@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/Errors.h"
 #include "container/ContainerReader.h"
 #include "container/ContainerSource.h"
 #include "ui/PathText.h"
@@ -28,23 +29,34 @@ public:
   const TFileEntry entry;
 };
 
-// Adds a node for every entry the reader reports, below the node it was started on.
+// Adds a node for every entry the reader reports, below the node it was started on, and
+// tells the page's model of the tree the same.
 class NodeBuilder : public ContainerVisitor {
 public:
-  NodeBuilder(QTreeWidgetItem* parent, std::function<void(QTreeWidgetItem*)> directoryAdded,
+  NodeBuilder(QTreeWidgetItem* parent, ContainerVisitor& model,
+              std::function<void(QTreeWidgetItem*)> directoryAdded,
               std::function<void(QTreeWidgetItem*, const TFileEntry&)> fileAdded)
-      : open_{parent}, directoryAdded_(std::move(directoryAdded)), fileAdded_(std::move(fileAdded)) {}
+      : open_{parent}, model_(model), directoryAdded_(std::move(directoryAdded)),
+        fileAdded_(std::move(fileAdded)) {}
 
   void enterDirectory(const TDirEntry& entry) override {
+    model_.enterDirectory(entry);
     auto* node = new QTreeWidgetItem(open_.back(), QStringList{fromCp1252(entry.name())});
     directoryAdded_(node);
     open_.push_back(node);
   }
-  void leaveDirectory() override { open_.pop_back(); }
-  void file(const TFileEntry& entry) override { fileAdded_(new FileNode(open_.back(), entry), entry); }
+  void leaveDirectory() override {
+    model_.leaveDirectory();
+    open_.pop_back();
+  }
+  void file(const TFileEntry& entry) override {
+    model_.file(entry);
+    fileAdded_(new FileNode(open_.back(), entry), entry);
+  }
 
 private:
   std::vector<QTreeWidgetItem*> open_;
+  ContainerVisitor& model_;
   std::function<void(QTreeWidgetItem*)> directoryAdded_;
   std::function<void(QTreeWidgetItem*, const TFileEntry&)> fileAdded_;
 };
@@ -122,32 +134,43 @@ void ExplorerPage::Button1Click() {
   // Emptying the selection first runs TreeView1Change, as any change of the selection does.
   ui->TreeView1->setCurrentItem(nullptr);
   ui->TreeView1->clear();
+  tree_ = {};
   if (!platform_.executeOpen(OpenDialog1, window())) {
     setExtractButtonsEnabled(false);
     return;
   }
   showStatus_(OpenDialog1.fileName);
-  const FileSource container(toPath(OpenDialog1.fileName));
+  const auto path = toPath(OpenDialog1.fileName);
+  const FileSource container(path);
+  readingAs(path, "a resource container", [&] { addRoots(container); });
+  setExtractButtonsEnabled(true);
+}
+
+void ExplorerPage::addRoots(const ByteSource& container) {
   ContainerReader reader(container);
   const auto header = reader.header();
   // The first open puts the folder icon at image 0, the image of every directory node.
   imageFor(fileIcons_.folder());
+  ContainerTreeBuilder model(tree_);
   for (std::uint32_t i = 0; i < header.RootCount; ++i) {
     const auto root = reader.rootEntry(i);
     auto* node = new QTreeWidgetItem(QStringList{fromCp1252(root.name())});
     setImage(node, kFolderImage);
+    model.enterDirectory(root);
     // The subtree is built before the node joins the tree, which spares the view a
     // notification per node; what was read before a failure joins it all the same.
-    const auto join = qScopeGuard([&] { ui->TreeView1->addTopLevelItem(node); });
-    AddChild(reader, root.RecordOffset, node);
+    const auto join = qScopeGuard([&] {
+      ui->TreeView1->addTopLevelItem(node);
+      model.leaveDirectory();
+    });
+    AddChild(reader, root.RecordOffset, node, model);
   }
-  setExtractButtonsEnabled(true);
 }
 
 void ExplorerPage::AddChild(ContainerReader& container, std::uint32_t recordOffset,
-                            QTreeWidgetItem* parent) {
+                            QTreeWidgetItem* parent, ContainerVisitor& model) {
   NodeBuilder builder(
-      parent, [&](QTreeWidgetItem* node) { setImage(node, kFolderImage); },
+      parent, model, [&](QTreeWidgetItem* node) { setImage(node, kFolderImage); },
       [&](QTreeWidgetItem* node, const TFileEntry&) {
         setImage(node, imageFor(fileIcons_.forName(node->text(0))));
       });

@@ -9,6 +9,7 @@
 
 #include "base/ByteStream.h"
 #include "container/ContainerFormat.h"
+#include "container/ContainerTree.h"
 #include "ui/FileIcons.h"
 #include "ui/PageServices.h"
 #include "ui/Platform.h"
@@ -20,7 +21,7 @@ namespace Ui {
 class ExplorerPage;
 }
 namespace tolvane {
-class ContainerReader;
+struct LeafOutcome;
 }
 
 // The "&Filesystem explorer" page (MainSht): opens a resource container, shows its tree,
@@ -53,10 +54,14 @@ public:
 
 private:
   void connectHandlers();
-  void AddChild(tolvane::ContainerReader& container, std::uint32_t recordOffset, QTreeWidgetItem* parent);
+  void addRoots(const tolvane::ByteSource& container);
+  // Also tells `model` (tree_'s builder) every entry it adds a node for.
+  void AddChild(tolvane::ContainerReader& container, std::uint32_t recordOffset, QTreeWidgetItem* parent,
+                tolvane::ContainerVisitor& model);
   tolvane::ByteStream ReadEntryData(const QTreeWidgetItem* node, const QString& containerPath);
   bool ExtractNode(const QTreeWidgetItem* node, const QString& containerPath);
-  void extractLeaves(const QTreeWidgetItem* node);
+  // Shows what keeps a node from being written; true when its file was written.
+  bool reportExtraction(const tolvane::LeafOutcome& outcome);
   int imageFor(const FileTypeIcon& icon);
   void setImage(QTreeWidgetItem* node, int image);
   void setExtractButtonsEnabled(bool enabled);
@@ -68,4 +73,5 @@ private:
   StatusText showStatus_;
   FileIcons fileIcons_;
   QHash<QString, int> iconCache_;  // icon identity -> index in ImageList1; only grows
+  tolvane::ContainerTree tree_;     // what TreeView1 shows, as values: what Extract All writes
 };

@@ -1,37 +1,9 @@
 #include "container/Extraction.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 
 namespace tolvane {
-namespace {
-
-Error cannotCreate(const std::filesystem::path& path, int error) {
-  return Error("Cannot create file \"" + path.string() + "\". " + std::strerror(error));
-}
-
-void writeTarget(const ByteSource& container, const TFileEntry& entry,
-                 const std::filesystem::path& target) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw cannotCreate(target, errno);
-  try {
-    FileSink sink(fd, target);
-    container.copyTo(entry.DataOffset, entry.Size, sink);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0) throw cannotCreate(target, errno);
-}
-
-}  // namespace
 
 bool isSafeEntryName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -53,25 +25,55 @@ std::optional<std::filesystem::path> extractionTarget(const std::filesystem::pat
   return target;
 }
 
-void createFolders(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error)
-    throw Error("Cannot create folder \"" + folder.string() + "\". " + error.message());
-}
-
-FileExtraction extractFile(const ByteSource& container, const TFileEntry& entry,
-                           const std::filesystem::path& target) {
-  createFolders(target.parent_path());
-  if (!entry.fitsIn(container.size())) return FileExtraction::RunsPastEnd;
-  writeTarget(container, entry, target);
-  return FileExtraction::Written;
-}
-
 std::string sizeErrorText(const std::filesystem::path& target) {
   return "ERROR: New file   \"" + target.string() +
          "\" is larger than the original file.  .\r\n"
          "I would say contact Trobel, but where is he now... ";
+}
+
+void Extractor::openLevel(std::size_t level) {
+  const FolderHandle& parent = level == 0 ? *root_ : *chain_[level - 1].handle;
+  chain_[level].handle = parent.subfolder(cp1252ToUtf8(chain_[level].name));
+  if (level >= kOpenFolders) chain_[level - kOpenFolders].handle.reset();
+}
+
+const FolderHandle& Extractor::folderAt(std::span<const std::string> names) {
+  if (!root_) root_ = FolderHandle::open(folder_, true);
+  std::size_t shared = 0;
+  while (shared < chain_.size() && shared < names.size() && chain_[shared].name == names[shared])
+    ++shared;
+  chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(shared), chain_.end());
+  // The folders kept may have been closed: open them again from the nearest open one.
+  std::size_t from = shared;
+  while (from > 0 && !chain_[from - 1].handle) --from;
+  for (std::size_t level = from; level < shared; ++level) openLevel(level);
+  for (std::size_t level = shared; level < names.size(); ++level) {
+    chain_.push_back({names[level], std::nullopt});
+    openLevel(level);
+  }
+  return names.empty() ? *root_ : *chain_[names.size() - 1].handle;
+}
+
+LeafOutcome Extractor::extract(const ContainerLeaf& leaf) {
+  const auto target = extractionTarget(folder_, leaf.names);
+  if (!target) return {LeafResult::UnsafeName, {}, {}};
+  const std::span<const std::string> names(leaf.names);
+  try {
+    if (!leaf.file) {
+      folderAt(names);
+      return {LeafResult::FolderMade, *target, {}};
+    }
+    const auto& folder = folderAt(names.first(names.size() - 1));
+    if (!leaf.file->fitsIn(container_.size())) return {LeafResult::RunsPastEnd, *target, {}};
+    const TFileEntry& entry = *leaf.file;
+    folder.writeFile(
+        cp1252ToUtf8(names.back()),
+        [&](FileSink& sink) { container_.copyTo(entry.DataOffset, entry.Size, sink); },
+        container_.identity());
+    return {LeafResult::FileWritten, *target, {}};
+  } catch (const RefusedTarget& refused) {
+    return {LeafResult::Refused, *target, refused.what()};
+  }
 }
 
 }  // namespace tolvane

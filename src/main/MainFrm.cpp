@@ -10,6 +10,7 @@
 #include "ui/Artwork.h"
 #include "ui/Fonts.h"
 #include "ui/Guard.h"
+#include "ui/LabelSize.h"
 #include "ui/PathText.h"
 #include "rbm/RbmPanel.h"
 #include "rsr/RsrPage.h"
@@ -106,6 +107,7 @@ void TMainFrm::FormCreate() {
   ui->CreditsLbl->setText(QString::fromLatin1(MainFrmText::Acknowledgements));
   ui->CreditsLbl->adjustSize();
   ui->Credits2Lbl->setText(QString::fromLatin1(MainFrmText::AuthorLine));
+  fitLabelsToText(*this);
   PlaceCredits(ui->PageControl1->pageSize(), *ui->CreditsLbl, *ui->Credits2Lbl);
   child<QPlainTextEdit>(*this, "Memo1").clear();
   child<QLineEdit>(*this, "TimeTxt").clear();

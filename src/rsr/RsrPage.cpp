@@ -1,11 +1,13 @@
 #include "rsr/RsrPage.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QListWidget>
-
 
 #include "base/Files.h"
 #include "ui/Fonts.h"
 #include "ui/Guard.h"
+#include "ui/LabelSize.h"
 #include "ui/PathText.h"
 #include "ui/QtText.h"
 #include "rsr/LanguageNames.h"
@@ -19,6 +21,12 @@ const QString kRsrFilter = QStringLiteral("Archivo RSR (*.rsr) | *.rsr");
 int selectedRow(const QListWidget& list) {
   const auto* item = list.currentItem();
   return item && item->isSelected() ? list.row(item) : -1;
+}
+
+// A count label grows and shrinks with its text.
+void showCount(QLabel& label, const QString& text) {
+  label.setText(text);
+  autoSize(label);
 }
 
 void errorBox(Platform& platform, QWidget* owner, const QString& text) {
@@ -39,11 +47,27 @@ RsrPage::~RsrPage() = default;
 
 void RsrPage::connectHandlers() {
   connect(ui->OpenRSRBtn, &QPushButton::clicked, this, guarded(platform_, this, &RsrPage::OpenRSRBtnClick));
-  // Selection by mouse or keyboard, and a line deselected, all show the selection's strings.
-  connect(ui->LangListBox, &QListWidget::itemSelectionChanged, this,
-          guarded(platform_, this, &RsrPage::LangListBoxClick));
+  // A change of the selection (by mouse, keyboard, or a line deselected) shows the
+  // selection's strings; a click that changed nothing, on the line already selected, shows
+  // them too. Each click runs the handler once.
+  const auto langClick = guarded(platform_, this, &RsrPage::LangListBoxClick);
+  connect(ui->LangListBox, &QListWidget::itemSelectionChanged, this, [this, langClick] {
+    selectionChangedSincePress_ = true;
+    langClick();
+  });
+  connect(ui->LangListBox, &QAbstractItemView::clicked, this, [this, langClick] {
+    if (!selectionChangedSincePress_) langClick();
+  });
+  ui->LangListBox->viewport()->installEventFilter(this);
   connect(ui->ChangeRSRBtn, &QPushButton::clicked, this, guarded(platform_, this, &RsrPage::ChangeRSRBtnClick));
   connect(ui->SaveRSRBtn, &QPushButton::clicked, this, guarded(platform_, this, &RsrPage::SaveRSRBtnClick));
+}
+
+bool RsrPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->LangListBox->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+    selectionChangedSincePress_ = false;  // seen before the list box acts on the press
+  return QWidget::eventFilter(watched, event);
 }
 
 void RsrPage::OpenRSRBtnClick() {
@@ -56,7 +80,7 @@ void RsrPage::OpenRSRBtnClick() {
 
   showStatus_(dialog.fileName);
   ui->RSRStringList->clear();
-  ui->StringNumLbl->setText(QStringLiteral("Total: 0 cadenas"));
+  showCount(*ui->StringNumLbl, QStringLiteral("Total: 0 cadenas"));
   if (auto table = tolvane::ReadRSR(tolvane::readWholeFile(toPath(dialog.fileName)))) {
     table_ = std::move(*table);
     showLanguages();
@@ -64,7 +88,7 @@ void RsrPage::OpenRSRBtnClick() {
     errorBox(platform_, window(), QString::fromUtf8(tolvane::kRSRRejectedText));
   }
   const auto count = table_ ? table_->Header.LangCount : 0u;
-  ui->LangNumLbl->setText(QStringLiteral("Total: %1 lenguajes").arg(count));
+  showCount(*ui->LangNumLbl, QStringLiteral("Total: %1 lenguajes").arg(count));
 }
 
 void RsrPage::showLanguages() {
@@ -84,7 +108,7 @@ void RsrPage::LangListBoxClick() {
   lines.reserve(static_cast<qsizetype>(strings.size()));
   for (const auto& s : strings) lines << fromCp1252(s);
   ui->RSRStringList->addItems(lines);
-  ui->StringNumLbl->setText(QStringLiteral("Total: %1 cadenas").arg(strings.size()));
+  showCount(*ui->StringNumLbl, QStringLiteral("Total: %1 cadenas").arg(strings.size()));
 }
 
 void RsrPage::ChangeRSRBtnClick() {

@@ -25,6 +25,9 @@ public:
   void ChangeRSRBtnClick();
   void SaveRSRBtnClick();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void connectHandlers();
   void showLanguages();
@@ -33,4 +36,5 @@ private:
   Platform& platform_;
   StatusText showStatus_;
   std::optional<tolvane::RSRTable> table_;  // none until the first successful open
+  bool selectionChangedSincePress_ = false;  // in LangListBox, since the mouse was last pressed
 };

@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,47 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+// Ends the test program should a call block on a pipe, instead of hanging the suite.
+class BlockingGuard {
+public:
+  BlockingGuard() { ::alarm(20); }
+  ~BlockingGuard() { ::alarm(0); }
+};
+
+// Things that are not regular files, made at a path; false when this machine does not
+// let the test make one (a device needs root).
+bool makeFifo(const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
+bool makeDevice(const fs::path& path) {  // the null device's numbers
+  return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+bool makeFolder(const fs::path& path) { return fs::create_directory(path); }
+bool makeSocket(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.string().size() >= sizeof address.sun_path) return false;
+  std::strcpy(address.sun_path, path.c_str());
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+struct Special {
+  const char* kind;  // as messages name it
+  std::function<bool(const fs::path&)> make;
+  fs::file_type type;
+};
+
+const std::vector<Special>& specials() {
+  static const std::vector<Special> all = {
+      {"a named pipe", makeFifo, fs::file_type::fifo},
+      {"a character device", makeDevice, fs::file_type::character},
+      {"a folder", makeFolder, fs::file_type::directory},
+      {"a socket", makeSocket, fs::file_type::socket},
+  };
+  return all;
+}
 
 class FilesTest : public ::testing::Test {
 protected:
@@ -97,6 +145,141 @@ TEST_F(FilesTest, ReplaceThroughALinkReplacesTheLinkedFile) {
   replaceFile(dir_ / "link.rsr", bytesOf("after"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.rsr"));
   EXPECT_EQ(readWholeFile(real), bytesOf("after"));
+}
+
+TEST_F(FilesTest, ReadingTakesRegularFilesOnlyAndNeverBlocks) {
+  const BlockingGuard guard;
+  for (const auto& special : specials()) {
+    SCOPED_TRACE(special.kind);
+    const auto path = dir_ / "input";
+    if (!special.make(path)) continue;  // a device needs root
+    try {
+      readWholeFile(path);
+      ADD_FAILURE() << "read " << special.kind;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), "Cannot open file \"" + path.string() + "\". It is " + special.kind +
+                              ", not a regular file.");
+    }
+    fs::remove(path);
+  }
+  // Endless input: refused before a byte is read.
+  try {
+    readWholeFile("/dev/zero");
+    ADD_FAILURE() << "read /dev/zero";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Cannot open file \"/dev/zero\". It is a character device, not a regular file.");
+  }
+  // A link to a regular file reads that file.
+  writeWholeFile(dir_ / "real", bytesOf("content"));
+  fs::create_symlink("real", dir_ / "link");
+  EXPECT_EQ(readWholeFile(dir_ / "link"), bytesOf("content"));
+}
+
+TEST_F(FilesTest, AFileLargerThanItsFormatCanAddressIsRefusedBeforeReading) {
+  const auto huge = dir_ / "huge.rbm";
+  {
+    const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 32), 0);  // 4 GiB of holes: nothing on disk
+    ::close(fd);
+  }
+  try {
+    readWholeFile(huge);
+    FAIL() << "read a file of 4 GiB";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), "Cannot read file \"" + huge.string() +
+                            "\". It is 4294967296 bytes long, more than the 4294967295 bytes its "
+                            "format can address.");
+  }
+  writeWholeFile(dir_ / "ten", bytesOf("0123456789"));
+  EXPECT_THROW(readWholeFile(dir_ / "ten", 9), Error);
+  EXPECT_EQ(readWholeFile(dir_ / "ten", 10).size(), 10u);
+}
+
+TEST_F(FilesTest, ASaveReplacesOnlyARegularFileOrALinkToOne) {
+  const BlockingGuard guard;
+  for (const bool throughLink : {false, true}) {
+    for (const auto& special : specials()) {
+      SCOPED_TRACE(std::string(special.kind) + (throughLink ? " behind a link" : ""));
+      const auto thing = dir_ / "thing";
+      if (!special.make(thing)) continue;  // a device needs root
+      const auto target = throughLink ? dir_ / "link" : thing;
+      if (throughLink) fs::create_symlink("thing", target);
+      try {
+        replaceFile(target, bytesOf("new"));
+        ADD_FAILURE() << "replaced " << special.kind;
+      } catch (const RefusedTarget& e) {
+        EXPECT_EQ(e.what(), "Cannot create file \"" + thing.string() + "\". It is " + special.kind +
+                                ", not a regular file.");
+      }
+      EXPECT_EQ(fs::symlink_status(thing).type(), special.type);
+      EXPECT_EQ(strayFiles(throughLink ? "link" : "thing"), (throughLink ? std::vector<std::string>{"thing"}
+                                                                        : std::vector<std::string>{}));
+      fs::remove(target);
+      fs::remove(thing);
+    }
+  }
+}
+
+TEST_F(FilesTest, EveryValidTargetNameCanBeSaved) {
+  for (const std::size_t length : {248u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const auto target = dir_ / std::string(length, 'n');
+    replaceFile(target, bytesOf("first"));
+    replaceFile(target, bytesOf("second"));
+    EXPECT_EQ(readWholeFile(target), bytesOf("second"));
+    EXPECT_TRUE(strayFiles(target.filename().string()).empty());
+    fs::remove(target);
+  }
+}
+
+TEST_F(FilesTest, APlainWriteNeverFollowsALinkAndReplacesOnlyRegularFiles) {
+  const BlockingGuard guard;
+  fs::create_directories(dir_ / "outside");
+  writeWholeFile(dir_ / "outside/victim.txt", bytesOf("precious"));
+  fs::create_directories(dir_ / "out");
+  fs::create_symlink("../outside/victim.txt", dir_ / "out/picture.bmp");
+  try {
+    writeWholeFile(dir_ / "out/picture.bmp", bytesOf("BM"));
+    FAIL() << "wrote through a link";
+  } catch (const RefusedTarget& e) {
+    EXPECT_EQ(e.what(), "Cannot create file \"" + (dir_ / "out/picture.bmp").string() +
+                            "\". It is a symbolic link, which is not followed.");
+  }
+  EXPECT_EQ(readWholeFile(dir_ / "outside/victim.txt"), bytesOf("precious"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out/picture.bmp"));
+
+  for (const auto& special : specials()) {
+    SCOPED_TRACE(special.kind);
+    const auto target = dir_ / "out/sound.mmf";
+    if (!special.make(target)) continue;
+    EXPECT_THROW(writeWholeFile(target, bytesOf("MMMD")), RefusedTarget);
+    EXPECT_EQ(fs::symlink_status(target).type(), special.type);
+    fs::remove(target);
+  }
+
+  // A regular file is rewritten whole; the folder part of the path may be a link.
+  fs::create_directory_symlink("out", dir_ / "chosen");
+  writeWholeFile(dir_ / "chosen/new.bmp", bytesOf("a longer first content"));
+  writeWholeFile(dir_ / "chosen/new.bmp", bytesOf("short"));
+  EXPECT_EQ(readWholeFile(dir_ / "out/new.bmp"), bytesOf("short"));
+  EXPECT_THROW(writeWholeFile(dir_ / "missing/new.bmp", bytesOf("x")), CannotCreateFile);
+}
+
+TEST_F(FilesTest, AFolderHandleStaysInsideItsFolder) {
+  const auto base = FolderHandle::open(dir_ / "base", true);
+  for (const std::string name : {"", ".", "..", "../escape", "a/b"}) {
+    SCOPED_TRACE("\"" + name + "\"");
+    EXPECT_THROW(base.subfolder(name), RefusedTarget);
+    EXPECT_THROW(base.writeFile(name, [](FileSink& sink) { sink.write(bytesOf("x")); }), RefusedTarget);
+  }
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directory_symlink("../elsewhere", dir_ / "base/sub");
+  EXPECT_THROW(base.subfolder("sub"), RefusedTarget);
+  base.subfolder("real").writeFile("f", [](FileSink& sink) { sink.write(bytesOf("in")); });
+  EXPECT_EQ(readWholeFile(dir_ / "base/real/f"), bytesOf("in"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+  EXPECT_EQ(strayFiles("base"), std::vector<std::string>{"elsewhere"});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -189,12 +191,14 @@ TEST_F(ContainerCli, MalformedContainersFailWithTheirMessage) {
     SCOPED_TRACE(command);
     const auto cutResult = runCli({"container", command, cut.string()});
     EXPECT_EQ(cutResult.status, 1);
-    EXPECT_EQ(cutResult.err, "tolvane-cli: Read beyond end of file\n");
+    EXPECT_EQ(cutResult.err, "tolvane-cli: " + cut.string() +
+                                 ": not a resource container: file entry 0 of the directory record "
+                                 "at offset 56 needs 52 bytes at offset 68, the file has 68 bytes\n");
     const auto loopResult = runCli({"container", command, loop.string()});
     EXPECT_EQ(loopResult.status, 1);
-    EXPECT_EQ(loopResult.err,
-              "tolvane-cli: Directory record at offset 56 is reached a second time (a cycle or a "
-              "shared directory)\n");
+    EXPECT_EQ(loopResult.err, "tolvane-cli: " + loop.string() +
+                                  ": not a resource container: Directory record at offset 56 is "
+                                  "reached a second time (a cycle or a shared directory)\n");
   }
   EXPECT_EQ(everything(), (std::set<std::string>{"cut.bin", "loop.bin"}));
 }
@@ -207,6 +211,117 @@ TEST_F(ContainerCli, JsonEscapesNamesAndShowsThemAsUnicode) {
   EXPECT_EQ(result.out,
             "{\"roots\":[{\"name\":\"q\\\"b\\\\\",\"type\":\"dir\",\"children\":["
             "{\"name\":\"\xe2\x82\xac caf\xc3\xa9\x7f\",\"type\":\"file\",\"offset\":0,\"size\":0}]}]}\n");
+}
+
+TEST_F(ContainerCli, InputsThatAreNoContainerAreNamedAndNeverWaitedFor) {
+  file("sample.txt", "This is not a container");  // 23 bytes
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  fs::create_directories(dir_ / "folder");
+  const auto before = everything();
+  const std::pair<std::string, std::string> cases[] = {
+      {(dir_ / "sample.txt").string(),
+       (dir_ / "sample.txt").string() +
+           ": not a resource container: root entry 0 needs 48 bytes at offset 8, the file has 23 bytes"},
+      {(dir_ / "fifo").string(),
+       "Cannot open file \"" + (dir_ / "fifo").string() + "\". It is a named pipe, not a regular file."},
+      {(dir_ / "folder").string(),
+       "Cannot open file \"" + (dir_ / "folder").string() + "\". It is a folder, not a regular file."},
+      {"/dev/zero", "Cannot open file \"/dev/zero\". It is a character device, not a regular file."},
+  };
+  for (const auto& [input, message] : cases) {
+    for (const auto* command : {"list", "extract"}) {
+      SCOPED_TRACE(std::string(command) + " " + input);
+      const auto result = runCli({"container", command, input});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "tolvane-cli: " + message + "\n");
+    }
+  }
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_F(ContainerCli, ExtractionRefusesLinksAndTheContainerItselfAndWritesTheRest) {
+  ContainerBytes c;
+  c.header(1).dirEntry("System", 56).record(0, 0, 2);  // 56
+  c.fileEntry("res.bin", 172, 7).fileEntry("ok.txt", 179, 2);  // 68, 120
+  c.text("payloadok");  // 172
+
+  // The container lies in the folder it extracts into, at the name of one of its entries.
+  fs::create_directories(dir_ / "w/System");
+  const auto inside = container("w/System/res.bin", c);
+  const auto own = runCli({"container", "extract", inside.string(), "--into", (dir_ / "w").string()});
+  EXPECT_EQ(own.status, 1);
+  EXPECT_EQ(own.err, "refused: System/res.bin: Cannot create file \"" + inside.string() +
+                         "\". It is the file being read.\n");
+  EXPECT_EQ(readWholeFile(inside), c.bytes());
+  EXPECT_EQ(fileText(dir_ / "w/System/ok.txt"), "ok");
+
+  // A link planted where the root folder belongs.
+  fs::create_directories(dir_ / "v");
+  fs::create_directories(dir_ / "other");
+  fs::create_symlink("../other", dir_ / "v/System");
+  const auto path = container("res.bin", c);
+  const auto linked = runCli({"container", "extract", path.string(), "--into", (dir_ / "v").string()});
+  EXPECT_EQ(linked.status, 1);
+  const std::string refusal = "Cannot create folder \"" + (dir_ / "v/System").string() +
+                              "\". It is a symbolic link, which is not followed.\n";
+  EXPECT_EQ(linked.err, "refused: System/res.bin: " + refusal + "refused: System/ok.txt: " + refusal);
+  EXPECT_TRUE(fs::is_empty(dir_ / "other"));
+}
+
+TEST_F(ContainerCli, PackSavesOnlyOverARegularFile) {
+  file("pack/a.txt", "hello");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  fs::create_directories(dir_ / "folder.bin");
+  const bool device = ::mknod((dir_ / "nulldev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  for (const auto* name : {"fifo", "folder.bin", "nulldev"}) {
+    if (std::string(name) == "nulldev" && !device) continue;  // a device needs root
+    SCOPED_TRACE(name);
+    const auto type = fs::symlink_status(dir_ / name).type();
+    const auto result = runCli({"container", "pack", (dir_ / "pack").string(), "-o", (dir_ / name).string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Cannot create file \"" + (dir_ / name).string() + "\". It is a"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(fs::symlink_status(dir_ / name).type(), type);
+  }
+  std::set<std::string> expected{"pack", "pack/a.txt", "fifo", "folder.bin"};
+  if (device) expected.insert("nulldev");
+  EXPECT_EQ(everything(), expected);
+}
+
+TEST_F(ContainerCli, PackRefusesFoldersNestedDeeperThanTheReaderFollows) {
+  // top/d/d/...: 1025 levels from top, 1024 from its first subfolder.
+  fs::path deepest = dir_ / "top";
+  fs::create_directory(deepest);
+  for (int i = 1; i < 1025; ++i) fs::create_directory(deepest /= "d");
+
+  const auto refused = runCli({"container", "pack", (dir_ / "top").string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tolvane-cli: Folders nested deeper than 1024 levels cannot be read back "
+                         "from a container: " + deepest.string() + "\n");
+  EXPECT_FALSE(fs::exists(dir_ / "top.bin"));
+
+  const auto packed = runCli({"container", "pack", (dir_ / "top/d").string()});
+  EXPECT_EQ(packed.status, 0) << packed.err;
+  const auto listed = runCli({"container", "list", (dir_ / "top/d.bin").string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find(std::string(2 * 1023, ' ') + "d/\n"), std::string::npos);
+}
+
+TEST_F(ContainerCli, AnUnknownSubcommandIsNamedAsSuch) {
+  const auto typo = runCli({"container", "lst", "x"});
+  EXPECT_EQ(typo.status, 105);  // an invalid argument, as CLI11 counts
+  EXPECT_NE(typo.err.find("Unknown subcommand \"lst\" of container (one of list, extract, pack)"),
+            std::string::npos)
+      << typo.err;
+  const auto none = runCli({"container"});
+  EXPECT_NE(none.status, 0);
+  EXPECT_NE(none.err.find("A subcommand is required"), std::string::npos) << none.err;
+  for (const auto* group : {"rsr", "picture"}) {
+    const auto other = runCli({group, "nope"});
+    EXPECT_NE(other.err.find(std::string("Unknown subcommand \"nope\" of ") + group), std::string::npos)
+        << other.err;
+  }
 }
 
 }  // namespace

@@ -66,6 +66,15 @@ TEST_F(PictureCommandsTest, EighteenBitStreamsGoBothWays) {
 TEST_F(PictureCommandsTest, BadArgumentsAndFilesFailWithAMessage) {
   writeWholeFile(path("s.bin"), testing::words16({0x1234}));
   writeWholeFile(path("broken.png"), std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
+  // A run-length BMP of 70 bytes that declares 16384 x 16384 pixels.
+  testing::BmpSpec bomb;
+  bomb.width = bomb.height = 16384;
+  bomb.bitCount = 8;
+  bomb.compression = kBiRle8;
+  bomb.colorsUsed = 1;
+  bomb.palette = {0, 0, 0, 0};
+  bomb.pixels = {255, 0, 0, 1};
+  writeWholeFile(path("bomb.bmp"), testing::bmpFile(bomb));
   const auto decode = [&](const std::string& bits, const std::string& size, const std::string& stream) {
     return std::vector<std::string>{"picture", "decode", "--bits", bits, "--size", size, stream, path("o.bmp")};
   };
@@ -81,6 +90,8 @@ TEST_F(PictureCommandsTest, BadArgumentsAndFilesFailWithAMessage) {
       {{"picture", "encode", "--bits", "16", path("broken.png"), path("o.bin")},
        "Cannot load picture \"" + path("broken.png") + "\""},
       {{"picture", "encode", "--bits", "16", path("s.bin"), path("o.bin")}, "none of .bmp"},
+      {{"picture", "encode", "--bits", "16", path("bomb.bmp"), path("o.bin")},
+       "it declares 16384 x 16384 pixels (268435456), out of all proportion to its 62 bytes"},
   };
   for (const auto& c : cases) {
     const auto run = runCli(c.arguments);

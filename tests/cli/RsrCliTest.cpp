@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <string>
@@ -114,10 +116,13 @@ TEST_F(RsrCliTest, FailuresExitWithAMessageAndLeaveTheFile) {
   };
   const Case cases[] = {
       {{"rsr", "langs", (dir_ / "v2.rsr").string()},
-       "Fichero RSR incorrecto o versi\u00f3n no soportada.\r\nInformar a Trobel"},
+       (dir_ / "v2.rsr").string() + ": not an RSR string table: its version byte is 2, not 1"},
       {{"rsr", "strings", (dir_ / "cut.rsr").string(), "0"},
-       "Read beyond end of file: the RSR language table (3 languages) needs 48 bytes at offset "
-       "12, the file has 30 bytes"},
+       (dir_ / "cut.rsr").string() +
+           ": not an RSR string table: Read beyond end of file: the RSR language table (3 "
+           "languages) needs 48 bytes at offset 12, the file has 30 bytes"},
+      {{"rsr", "langs", "/dev/zero"},
+       "Cannot open file \"/dev/zero\". It is a character device, not a regular file."},
       {{"rsr", "langs", (dir_ / "missing.rsr").string()}, "Cannot open file"},
       {{"rsr", "strings", table_.string(), "3"},
        "There is no language 3: the table has 3 languages, numbered from 0"},
@@ -132,6 +137,48 @@ TEST_F(RsrCliTest, FailuresExitWithAMessageAndLeaveTheFile) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("tolvane-cli: " + c.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(readWholeFile(table_), WriteRSR(sampleTable()));
+}
+
+TEST_F(RsrCliTest, NegativeNumbersAreInvalidArguments) {
+  const std::vector<std::string> cases[] = {
+      {"rsr", "strings", table_.string(), "-1"},
+      {"rsr", "set", table_.string(), "-1", "0", "x"},
+      {"rsr", "set", table_.string(), "0", "-1", "x"},
+      {"rsr", "strings", table_.string(), "18446744073709551615x"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[3] + " " + (args.size() > 4 ? args[4] : ""));
+    const auto run = cli(args);
+    EXPECT_EQ(run.status, 105);  // CLI11's exit code for an argument that fails its check
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("must be a whole number from 0 up, not \"" + (args[3] == "0" ? args[4] : args[3]) + "\""),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_EQ(readWholeFile(table_), WriteRSR(sampleTable()));
+}
+
+TEST_F(RsrCliTest, SavesReplaceOnlyRegularFilesAndInputsMustBeOne) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  fs::create_directories(dir_ / "folder");
+  const bool device = ::mknod((dir_ / "nulldev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  for (const std::string name : {"fifo", "folder", "nulldev"}) {
+    if (name == "nulldev" && !device) continue;  // a device needs root
+    SCOPED_TRACE(name);
+    const auto target = dir_ / name;
+    const auto type = fs::symlink_status(target).type();
+    const auto saved = cli({"rsr", "set", table_.string(), "0", "0", "x", "-o", target.string()});
+    EXPECT_EQ(saved.status, 1);
+    EXPECT_NE(saved.err.find("tolvane-cli: Cannot create file \"" + target.string() + "\". It is a"),
+              std::string::npos)
+        << saved.err;
+    EXPECT_EQ(fs::symlink_status(target).type(), type);
+
+    const auto read = cli({"rsr", "langs", target.string()});  // must not wait for a writer
+    EXPECT_EQ(read.status, 1);
+    EXPECT_NE(read.err.find("not a regular file"), std::string::npos) << read.err;
   }
   EXPECT_EQ(readWholeFile(table_), WriteRSR(sampleTable()));
 }

@@ -105,7 +105,7 @@ TEST(ContainerFormat, EntriesReadBeforeAFailureAreReported) {
   EXPECT_EQ(log.events, (std::vector<std::string>{"dir Root", "file a", "file b"}));
 }
 
-TEST(ContainerFormat, CutAnywhereInTheDirectoryAreaFailsAsReadBeyondEnd) {
+TEST(ContainerFormat, CutAnywhereInTheDirectoryAreaFailsSayingWhatWasCut) {
   const auto full = sampleContainer().bytes();
   for (std::size_t length = 0; length < 284; ++length) {
     SCOPED_TRACE("cut at " + std::to_string(length));
@@ -114,7 +114,10 @@ TEST(ContainerFormat, CutAnywhereInTheDirectoryAreaFailsAsReadBeyondEnd) {
       readContainerTree(MemorySource(cut));
       ADD_FAILURE() << "read succeeded";
     } catch (const ReadError& e) {
-      EXPECT_STREQ(e.what(), "Read beyond end of file");
+      const std::string message = e.what();
+      const std::string end = ", the file has " + std::to_string(length) + " bytes";
+      EXPECT_NE(message.find(" needs "), std::string::npos) << message;
+      EXPECT_TRUE(message.ends_with(end)) << message;
     }
   }
   // The tree is whole once the directory area is; the data is not needed to list it.
@@ -141,19 +144,26 @@ TEST(ContainerFormat, MalformedContainersAreRefusedWithTheirMessage) {
     ContainerBytes bytes;
     std::string message;
   };
-  const std::string pastEnd = "Read beyond end of file";
   const std::vector<Case> cases = {
-      {"header cut short", ContainerBytes().u32(1), pastEnd},
-      {"root entry missing", ContainerBytes().header(1), pastEnd},
-      {"RecordOffset past the end", ContainerBytes().header(1).dirEntry("R", 1000), pastEnd},
-      {"RecordOffset near 4 GiB", ContainerBytes().header(1).dirEntry("R", 0xFFFFFFFF), pastEnd},
+      {"header cut short", ContainerBytes().u32(1),
+       "the header needs 8 bytes at offset 0, the file has 4 bytes"},
+      {"root entry missing", ContainerBytes().header(1),
+       "root entry 0 needs 48 bytes at offset 8, the file has 8 bytes"},
+      {"RecordOffset past the end", ContainerBytes().header(1).dirEntry("R", 1000),
+       "the directory record needs 12 bytes at offset 1000, the file has 56 bytes"},
+      {"RecordOffset near 4 GiB", ContainerBytes().header(1).dirEntry("R", 0xFFFFFFFF),
+       "the directory record needs 12 bytes at offset 4294967295, the file has 56 bytes"},
       {"RootCount 0xFFFFFFFF",
-       ContainerBytes().header(0xFFFFFFFF).dirEntry("R", 56).record(0, 0, 0), pastEnd},
+       ContainerBytes().header(0xFFFFFFFF).dirEntry("R", 56).record(0, 0, 0),
+       "root entry 1 needs 48 bytes at offset 56, the file has 68 bytes"},
       {"DirCount 0xFFFFFFFF",
-       ContainerBytes().header(1).dirEntry("R", 56).record(0, 0xFFFFFFFF, 0), pastEnd},
+       ContainerBytes().header(1).dirEntry("R", 56).record(0, 0xFFFFFFFF, 0),
+       "subdirectory entry 0 of the directory record at offset 56 needs 48 bytes at offset 68, "
+       "the file has 68 bytes"},
       {"FileCount 0xFFFFFFFF",
        ContainerBytes().header(1).dirEntry("R", 56).record(0, 0, 0xFFFFFFFF).fileEntry("a", 0, 0),
-       pastEnd},
+       "file entry 1 of the directory record at offset 56 needs 52 bytes at offset 120, the file "
+       "has 120 bytes"},
       {"directory that contains itself",
        ContainerBytes().header(1).dirEntry("R", 56).record(0, 1, 0).dirEntry("loop", 56),
        "Directory record at offset 56 is reached a second time (a cycle or a shared directory)"},
@@ -176,7 +186,7 @@ TEST(ContainerFormat, MalformedContainersAreRefusedWithTheirMessage) {
     try {
       readContainerTree(MemorySource(c.bytes.bytes()));
       ADD_FAILURE() << "read succeeded";
-    } catch (const Error& e) {
+    } catch (const FormatError& e) {  // the kind of failure a caller names the file for
       EXPECT_EQ(e.what(), c.message);
     }
   }

@@ -129,4 +129,64 @@ TEST_F(Extract, ExtractAllOnAnEmptyContainerOnlyReportsCompletion) {
   EXPECT_EQ(everything(), std::set<std::string>{"empty.bin"});
 }
 
+TEST_F(Extract, AfterAFailedOpenExtractAllWritesWhatTheTreeShows) {
+  open(writeContainer("res.bin", extractionContainer()));
+  ASSERT_TRUE(extractAllBtn->isEnabled());
+  ContainerBytes cut;  // the third entry is missing
+  cut.header(1).dirEntry("Cut", 56).record(0, 0, 3).fileEntry("one.txt", 172, 1).fileEntry("two.txt", 172, 0);
+  cut.text("1");
+  open(writeContainer("cut.bin", cut));
+  ASSERT_EQ(platform.exceptions.size(), 1u);
+  ASSERT_TRUE(extractAllBtn->isEnabled()) << "a failed open keeps the buttons as they were";
+  platform.questionAnswers.push_back(MsgResult::Yes);
+  extractAllBtn->click();
+  EXPECT_EQ(everything(), (std::set<std::string>{"res.bin", "cut.bin", "Cut", "Cut/one.txt", "Cut/two.txt"}));
+  EXPECT_EQ(fileText(dir / "Cut/one.txt"), "1");
+}
+
+// What stands at a target name is refused with a message naming it; the other entries are
+// written and the extraction goes on to its end.
+TEST_F(Extract, LinksAndTheContainerItselfAreRefusedAndTheRestIsWritten) {
+  ContainerBytes c;
+  c.header(1).dirEntry("Root", 56).record(0, 1, 2);             // 56
+  c.dirEntry("sub", 224);                                        // 68
+  c.fileEntry("res.bin", 340, 7).fileEntry("ok.txt", 347, 2);   // 116, 168: 220 filler
+  c.u32(0);
+  c.record(56, 0, 2).fileEntry("a", 340, 1).fileEntry("b", 340, 1);  // 224
+  c.text("payloadok");                                           // 340
+  const QString path = writeContainer("res.bin", c);
+  std::filesystem::create_directories(dir / "Root");
+  std::filesystem::create_hard_link(dir / "res.bin", dir / "Root/res.bin");  // the container, by another name
+  std::filesystem::create_directories(dir / "elsewhere");
+  std::filesystem::create_symlink("../elsewhere", dir / "Root/sub");
+
+  open(path);
+  tree->setCurrentItem(node({"Root", "res.bin"}));
+  extractBtn->click();
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].text.toStdString(),
+            "Cannot create file \"" + (dir / "Root/res.bin").string() + "\". It is the file being read.");
+  EXPECT_EQ(platform.boxes[0].caption, "ERROR");
+  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
+  EXPECT_EQ(platform.boxes[0].owner, nullptr);
+
+  platform.questionAnswers.push_back(MsgResult::Yes);
+  extractAllBtn->click();
+  // The link refuses both entries below it, in one message.
+  QStringList texts;
+  for (const auto& box : platform.boxes) texts << box.text;
+  EXPECT_EQ(texts, (QStringList{QString::fromStdString("Cannot create file \"" + (dir / "Root/res.bin").string() +
+                                                       "\". It is the file being read."),
+                                "Extract all files?                 ",
+                                QString::fromStdString("Cannot create folder \"" + (dir / "Root/sub").string() +
+                                                       "\". It is a symbolic link, which is not followed."),
+                                QString::fromStdString("Cannot create file \"" + (dir / "Root/res.bin").string() +
+                                                       "\". It is the file being read."),
+                                "Extraction complete. "}));
+  EXPECT_EQ(fileText(dir / "Root/ok.txt"), "ok");
+  EXPECT_EQ(tolvane::readWholeFile(dir / "res.bin"), c.bytes());
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+  EXPECT_TRUE(platform.exceptions.empty());
+}
+
 }  // namespace

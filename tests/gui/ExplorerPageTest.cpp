@@ -170,17 +170,20 @@ TEST_F(Explorer, AFailedOpenKeepsTheNodesReadSoFarAndTheButtonState) {
   const QString path = writeContainer("cut.bin", cut);
   open(path);
   ASSERT_EQ(platform.exceptions.size(), 1u);
-  EXPECT_EQ(platform.exceptions[0], "Read beyond end of file");
+  EXPECT_EQ(platform.exceptions[0],
+            path + ": not a resource container: file entry 2 of the directory record at offset 56 "
+                   "needs 52 bytes at offset 172, the file has 172 bytes");
   EXPECT_EQ(find<QStatusBar>("StatusBar1")->currentMessage(), path);
   EXPECT_EQ(node({"R"})->childCount(), 2);
   EXPECT_FALSE(extractBtn->isEnabled()) << "disabled before the open, so still disabled";
 
   ContainerBytes loop;
   loop.header(1).dirEntry("L", 56).record(0, 1, 0).dirEntry("again", 56);
-  open(writeContainer("loop.bin", loop));
+  const QString loopPath = writeContainer("loop.bin", loop);
+  open(loopPath);
   ASSERT_EQ(platform.exceptions.size(), 2u);
-  EXPECT_EQ(platform.exceptions[1],
-            "Directory record at offset 56 is reached a second time (a cycle or a shared directory)");
+  EXPECT_EQ(platform.exceptions[1], loopPath + ": not a resource container: Directory record at offset "
+                                               "56 is reached a second time (a cycle or a shared directory)");
   EXPECT_EQ(node({"L"})->childCount(), 1);
 
   platform.openAnswers.push_back(QString::fromStdString((dir / "missing.bin").string()));

@@ -92,9 +92,12 @@ const Control kControls[] = {
     {"Image1", "QLabel", "CreditsSht", {380, 16, 64, 64}, nullptr, true, 0},
 };
 
-// Labels that size themselves to their text keep only their place; the credit labels are
-// placed at creation (see the credits test).
-bool sizesItself(const QString& name) { return name == "NameLbl" || name == "SizeLbl"; }
+// Labels that size themselves to their text keep only their place (the fonts at hand set
+// their size); the credit labels are placed at creation (see the credits test).
+bool sizesItself(const QString& name) {
+  return name == "NameLbl" || name == "SizeLbl" || name == "Label2" || name == "Label3" ||
+         name == "TimeLbl" || name == "LangNumLbl" || name == "StringNumLbl";
+}
 bool placedAtCreation(const QString& name) { return name == "CreditsLbl" || name == "Credits2Lbl"; }
 
 QString textOf(QWidget* widget) {
@@ -130,6 +133,22 @@ TEST_F(MainFrmLayout, EveryControlHasItsKindParentPlaceTextStateAndTag) {
     EXPECT_EQ(widget->isEnabled(), c.enabled);
     EXPECT_EQ(widget->property("Tag").toInt(), c.tag);
   }
+}
+
+TEST_F(MainFrmLayout, EveryLabelShowsItsWholeText) {
+  int checked = 0;
+  for (const QLabel* label : frm.findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_GE(label->height(), label->sizeHint().height());
+    ++checked;
+  }
+  EXPECT_EQ(checked, 8);  // the labels with a text at start
+  // The fixed-size labels keep their width: the disclaimer its own, the author line the
+  // acknowledgements' (set at creation).
+  EXPECT_EQ(find<QLabel>("Label1")->size(), QSize(341, 49));
+  EXPECT_EQ(find<QLabel>("Credits2Lbl")->width(), find<QLabel>("CreditsLbl")->width());
 }
 
 TEST_F(MainFrmLayout, PagesInOrderWithTheirCaptions) {

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <filesystem>
@@ -94,6 +96,16 @@ protected:
     auto table = tolvane::ReadRSR(tolvane::readWholeFile(path.toStdString()));
     if (!table) throw std::runtime_error("rejected");
     return *table;
+  }
+
+  // A click with the left button on a line, as the mouse gives it: press, then release.
+  void click(QListWidget& list, int row) {
+    const QPoint at = list.visualItemRect(list.item(row)).center();
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(list.viewport(), &event);
+    }
   }
 
   fs::path dir_;
@@ -324,6 +336,70 @@ TEST_F(RsrPageTest, NothingToChangeOrSave) {
   // A target that cannot be created is reported.
   save(QString::fromStdString((dir_ / "no-such-folder" / "saved.rsr").string()));
   EXPECT_EQ(platform_.exceptions.size(), 1u);
+}
+
+// The case: a rejected open empties the string list but keeps the language
+// highlighted; clicking that language shows its strings again.
+TEST_F(RsrPageTest, EveryClickOnALanguageShowsItsStringsOnce) {
+  const auto valid = write("sample.rsr", tolvane::WriteRSR(sampleTable()));
+  auto badBytes = tolvane::WriteRSR(tableOf({2}, {{"Nein"}}));
+  badBytes[0] = 2;
+  const auto rejected = write("v2.rsr", badBytes);
+  window_->show();
+  int runs = 0;  // the handler empties the string list first, every time it runs
+  const auto counting = QObject::connect(strings().model(), &QAbstractItemModel::modelReset, [&runs] { ++runs; });
+  const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+
+  open(valid);
+  runs = 0;
+  click(langs(), 1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(strings().count(), 3);
+
+  open(rejected);
+  ASSERT_EQ(strings().count(), 0);
+  ASSERT_TRUE(langs().item(1)->isSelected());
+  runs = 0;
+  click(langs(), 1);  // the line already selected
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(linesOf(strings()), (QStringList{"Open", "Window", "Character \u20ac"}));
+  EXPECT_EQ(stringCount(), "Total: 3 cadenas");
+
+  runs = 0;
+  click(langs(), 1);
+  click(langs(), 0);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(strings().item(0)->text(), "Ouvrir");
+
+  runs = 0;
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(&langs(), &down);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(strings().item(0)->text(), "Open");
+  EXPECT_TRUE(platform_.exceptions.empty());
+}
+
+// Counts of five digits: each count label grows with its text from where it stands.
+TEST_F(RsrPageTest, CountLabelsShowTheirWholeText) {
+  std::vector<std::uint32_t> ids(10000, 1);
+  std::vector<std::vector<std::string>> lists(10000);
+  lists[0].assign(12345, "s");
+  open(write("big.rsr", tolvane::WriteRSR(tableOf(ids, lists))));
+  langs().setCurrentRow(0);
+  const struct {
+    const char* name;
+    QPoint place;
+    const char* text;
+  } labels[] = {{"LangNumLbl", {8, 502}, "Total: 10000 lenguajes"},
+                {"StringNumLbl", {8, 576}, "Total: 12345 cadenas"}};
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.name);
+    const auto& label = control<QLabel>(l.name);
+    EXPECT_EQ(label.text(), l.text);
+    EXPECT_EQ(label.pos(), l.place);
+    EXPECT_GE(label.width(), label.sizeHint().width());
+    EXPECT_GE(label.height(), label.sizeHint().height());
+  }
 }
 
 }  // namespace

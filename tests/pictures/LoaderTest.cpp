@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,98 @@ TEST_F(PictureFolder, OtherExtensionsAndMissingFilesAreRefusedByName) {
   EXPECT_EQ(loadError(dir_ / "noext"), "Cannot load picture \"" + (dir_ / "noext").string() +
                                            "\": the extension \"\" is none of .bmp, .jpg, .jpeg and .png");
   EXPECT_NE(loadError(dir_ / "missing.png").find("missing.png"), std::string::npos);
+}
+
+// A run-length BMP that declares width x height and holds `runs` runs of 255 pixels, then
+// its end mark: a few bytes may declare any size.
+Bytes rleBmp(std::int32_t width, std::int32_t height, std::size_t runs) {
+  Bytes pixels;
+  for (std::size_t i = 0; i < runs; ++i) pixels.insert(pixels.end(), {255, 1});
+  pixels.insert(pixels.end(), {0, 1});
+  testing::BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bitCount = 8;
+  spec.compression = kBiRle8;
+  spec.colorsUsed = 2;
+  spec.palette = {0, 0, 0, 0, 255, 255, 255, 0};
+  spec.pixels = pixels;
+  return testing::bmpFile(spec);
+}
+
+// How far the peak resident memory of a child process grows while it runs `work`, in bytes.
+// The child starts from the test's memory, so only what `work` adds counts.
+std::int64_t peakGrowthOf(const std::function<void()>& work) {
+  int channel[2];
+  if (::pipe(channel) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak so far becomes what is resident now
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    try {
+      work();
+    } catch (...) {
+    }
+    ::getrusage(RUSAGE_SELF, &after);
+    const std::int64_t grown = (after.ru_maxrss - before.ru_maxrss) * std::int64_t{1024};
+    const bool sent = ::write(channel[1], &grown, sizeof grown) == sizeof grown;
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::int64_t grown = -1;
+  if (::read(channel[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  ::close(channel[0]);
+  ::waitpid(child, nullptr, 0);
+  return grown;
+}
+
+TEST_F(PictureFolder, AnExpectedSizeIsComparedBeforeAnyPixelIsDecoded) {
+  // The header says 4 x 3; the pixel rows are cut short, so a decode would fail.
+  auto cut = writeBmp(Picture(4, 3, PixelFormat::Bgr0));
+  cut.resize(cut.size() - 10);
+  writeWholeFile(dir_ / "cut.bmp", cut);
+  try {
+    loadPicture(dir_ / "cut.bmp", PictureSize{5, 3});
+    FAIL() << "loaded a 4 x 3 picture as 5 x 3";
+  } catch (const PictureSizeMismatch& e) {
+    EXPECT_EQ(e.declared, (PictureSize{4, 3}));
+    EXPECT_EQ(e.expected, (PictureSize{5, 3}));
+    EXPECT_EQ(e.what(), "The picture \"" + (dir_ / "cut.bmp").string() + "\" is 4 x 3 pixels, not 5 x 3");
+  }
+  // With the right size the damage is what is reported; a whole file loads.
+  EXPECT_NE(loadError(dir_ / "cut.bmp").find("cut short"), std::string::npos);
+  EXPECT_THROW(loadPicture(dir_ / "cut.bmp", PictureSize{4, 3}), Error);
+  const auto whole = testing::pictureOf(2, 1, PixelFormat::Rgb565, {0x1234, 0xABCD});
+  writeWholeFile(dir_ / "whole.bmp", writeBmp(whole));
+  EXPECT_EQ(loadPicture(dir_ / "whole.bmp", PictureSize{2, 1}), whole);
+
+  // An expected size takes a run-length picture as its archive says, whatever its data.
+  writeWholeFile(dir_ / "sparse.bmp", rleBmp(2100, 2100, 1));
+  EXPECT_EQ(loadPicture(dir_ / "sparse.bmp", PictureSize{2100, 2100}).width(), 2100u);
+}
+
+TEST_F(PictureFolder, ASmallFileCannotDemandAHugePicture) {
+  const auto bomb = dir_ / "bomb.bmp";
+  const auto bytes = rleBmp(16384, 16384, 470);  // about 1 KB
+  writeWholeFile(bomb, bytes);
+  ASSERT_LT(bytes.size(), 1024u);
+  const std::uint64_t capacity = (bytes.size() - 62) / 2 * 255;  // 62: headers and palette
+  EXPECT_EQ(loadError(bomb), "Cannot load picture \"" + bomb.string() +
+                                 "\": it declares 16384 x 16384 pixels (268435456), out of all "
+                                 "proportion to its " + std::to_string(bytes.size()) +
+                                 " bytes, which can describe at most " + std::to_string(capacity) +
+                                 " pixels");
+  const auto grown = peakGrowthOf([&] { loadPicture(bomb); });
+  ASSERT_GE(grown, 0) << "the child process did not report";
+  EXPECT_LT(grown, 100 << 20) << "peak memory grew by " << grown << " bytes";
+
+  // Up to kPixelsOfAnyFile pixels load whatever the file: 2048 x 2048 from a few bytes.
+  writeWholeFile(dir_ / "small.bmp", rleBmp(2048, 2048, 1));
+  EXPECT_EQ(loadPicture(dir_ / "small.bmp").height(), 2048u);
+  // A file whose runs could fill the picture loads at any size.
+  writeWholeFile(dir_ / "plain.bmp", rleBmp(4096, 1100, 4096 * 1100 / 255 + 1));
+  EXPECT_EQ(loadPicture(dir_ / "plain.bmp").pixel(0, 1099), 0x00FFFFFFu);  // the first run: bottom row
 }
 
 // ImageMagick writes the files and reports its own decode of them as raw RGB bytes.
@@ -225,6 +321,24 @@ TEST_F(ImageMagickTest, HugeSizesInHeadersAreRefused) {
   bytes[16] = 0, bytes[17] = 0x01, bytes[18] = 0x11, bytes[19] = 0x70;  // IHDR width 70000
   writeWholeFile(png, bytes);
   EXPECT_NE(loadError(png).find("PNG file is damaged"), std::string::npos) << loadError(png);
+}
+
+// Real pictures far above kPixelsOfAnyFile still load: a photograph, and a screenshot whose
+// large plain areas each format codes as densely as it can.
+TEST_F(ImageMagickTest, LargePhotographsAndPlainScreenshotsStillLoad) {
+  convert("-seed 7 -size 650x490 plasma: -resize 400% -quality 85 " + (dir_ / "photo.jpg").string());
+  const std::string screenshot = "-size 4096x2304 xc:white -fill \"#3060a0\" -draw \"rectangle 0,0 4095,40\" "
+                                 "-fill black -draw \"rectangle 200,300 1200,1400\" ";
+  convert(screenshot + "PNG24:" + (dir_ / "screen.png").string());
+  convert(screenshot + "-type palette PNG8:" + (dir_ / "screen8.png").string());
+  convert(screenshot + "-type palette -compress RLE BMP3:" + (dir_ / "screen.bmp").string());
+  convert(screenshot + "-quality 90 " + (dir_ / "screen.jpg").string());
+  convert(screenshot + "-quality 75 -interlace JPEG -type Grayscale " + (dir_ / "grey.jpg").string());
+  for (const char* name : {"photo.jpg", "screen.png", "screen8.png", "screen.bmp", "screen.jpg", "grey.jpg"}) {
+    SCOPED_TRACE(std::string(name) + ", " + std::to_string(fs::file_size(dir_ / name)) + " bytes");
+    const auto picture = loadPicture(dir_ / name);
+    EXPECT_GT(std::uint64_t{picture.width()} * picture.height(), kPixelsOfAnyFile);
+  }
 }
 
 }  // namespace
