@@ -14,7 +14,7 @@ const TRSRC2Section& sectionOf(const TRSRC2Table& table, int animation) {
 
 bool externalAnimation(int animation) { return animation % 2 == 1; }
 
-// Items are always BitFormat 16, which the decoder knows: it never asks for a message box.
+// Items are always BitFormat 16, which the codecs know: they never ask for a message box.
 const CodecMessageSink kNoMessage = [](const CodecMessage& m) { throw Error(std::string(m.text)); };
 
 }  // namespace
@@ -85,6 +85,10 @@ Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target) {
     throw Error("RSRC2 " + RSRC2Describe(target) + ": " + e.what());
   }
   return std::move(*DecodeBitmap(bytes, kBitFormat16, size.width, size.height, kNoMessage));
+}
+
+std::vector<std::uint8_t> EncodeRSRC2Item(Picture& picture, RSRC2Target target) {
+  return std::move(*EncodeBitmap(picture, kBitFormat16, target.isFrame(), kNoMessage)).release();
 }
 
 }  // namespace tolvane

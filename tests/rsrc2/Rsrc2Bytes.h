@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -167,6 +168,36 @@ inline Rsrc2Built buildRsrc2(const Rsrc2Spec& spec = {}) {
     }
   }
   return built;
+}
+
+// An item as the raw bytes of a file locate it. `order` is its place in the order of the
+// picture data (internal 0, external 1, then frame j of animation k at 2 + 32k + j); sounds
+// have none.
+struct RawItem {
+  std::uint32_t offset, size;
+  int order;
+};
+
+inline std::map<std::string, RawItem> itemsOf(const std::vector<std::uint8_t>& file) {
+  std::map<std::string, RawItem> items;
+  const auto h = rsrc2::kHeader;
+  items["internal"] = {get32(file, h + 8), get32(file, h + 12), 0};
+  items["external"] = {get32(file, h + 16), get32(file, h + 20), 1};
+  for (int section = 0; section < 2; ++section) {
+    const auto at = rsrc2::kSections[section];
+    items["sound" + std::to_string(section)] = {get32(file, at + 4), get32(file, at), -1};
+  }
+  for (int animation = 0; animation < 4; ++animation)
+    for (std::uint32_t slot = 0; slot < get32(file, countPosition(animation)); ++slot) {
+      const auto at = slotPosition(animation, slot);
+      items["frame" + std::to_string(animation) + "." + std::to_string(slot)] = {
+          get32(file, at), get32(file, at + 4), 2 + 32 * animation + int(slot)};
+    }
+  return items;
+}
+
+inline std::vector<std::uint8_t> bytesAt(const std::vector<std::uint8_t>& file, const RawItem& item) {
+  return {file.begin() + item.offset, file.begin() + item.offset + item.size};
 }
 
 }  // namespace tolvane::testing
