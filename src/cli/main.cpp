@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   addContainerCommands(app);
   addRsrCommands(app);
+  addRsrc2Commands(app);
   addPictureCommands(app);
   try {
     app.parse(argc, argv);
