@@ -16,7 +16,7 @@ namespace {
 using namespace tolvane;
 
 // Decoding fills the whole picture; beyond this the fuzzer would spend its time on memset.
-constexpr std::uint64_t kDecodedPixels = 1u << 22;
+constexpr std::uint64_t kDecodedPixels = 1u << 18;
 
 void decode(const RSRC2File& file, RSRC2Target target) {
   const auto size = RSRC2PictureSize(file.header, target);

@@ -48,6 +48,8 @@ Rsrc2Panel::Rsrc2Panel(Platform& platform, StatusText showStatus, ImageExport& i
   RSRC2Timer = new QTimer(this);
   RSRC2Timer->setObjectName(QStringLiteral("RSRC2Timer"));
   RSRC2Timer->setInterval(1000);
+  // A coarse timer may be 5 % late: 25 ms on a frame of half a second.
+  RSRC2Timer->setTimerType(Qt::PreciseTimer);
   imageExport_.addHalf(1, *this);
   connectHandlers();
 }
