@@ -35,7 +35,8 @@ BENCHMARK(BM_DecodePackedFrame240x320)->Unit(benchmark::kMicrosecond);
 // The worst frame: every pixel its own colour, so packing keeps every word.
 void BM_DecodePhotoFrame240x320(benchmark::State& state) {
   auto file = sample();
-  const auto photo = rsrc2bench::encoded(rsrc2bench::framePicture(240, 320, 5, 1), true);
+  const auto photo =
+      EncodeRSRC2Item(noisyPicture(240, 320, PixelFormat::Rgb565), RSRC2Target::frame(0, 1));
   file = RewriteRSRC2(file, RSRC2Target::frame(0, 1), photo, std::nullopt);
   for (auto _ : state) benchmark::DoNotOptimize(DecodeRSRC2Item(file, RSRC2Target::frame(0, 1)));
 }
@@ -54,8 +55,8 @@ void BM_SpliceSaveReadBack4MB(benchmark::State& state) {
   const auto path = scratch("tolvane-rsrc2-bench.cnt");
   writeWholeFile(path, sample().image);
   const std::vector<std::uint8_t> pictures[] = {
-      rsrc2bench::encoded(rsrc2bench::framePicture(240, 320, 7), true),
-      rsrc2bench::encoded(rsrc2bench::framePicture(240, 320, 8, 50), true)};
+      EncodeRSRC2Item(framePicture(240, 320, 7), RSRC2Target::frame(0, 1)),
+      EncodeRSRC2Item(framePicture(240, 320, 8), RSRC2Target::frame(0, 1))};
   auto file = LoadRSRC2(path);
   int round = 0;
   for (auto _ : state) {

@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "Rsrc2Sample.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
+#include "OpenOnlyPlatform.h"
 #include "main/MainFrm.h"
 #include "rsrc2/Rsrc2Panel.h"
 
@@ -31,50 +30,25 @@ namespace {
 // The times of animation 0; a time of 0 plays 100 ms.
 const std::vector<std::uint32_t> kTimes = {40, 0, 75, 120, 33, 250, 60, 45, 500, 20, 80, 150};
 
-// Answers open dialogs with whatever `nextOpen` gives. Any box or error ends the run.
-class BenchPlatform : public Platform {
-public:
-  std::function<QString()> nextOpen;
-  bool executeOpen(FileDialog& dialog, QWidget*) override {
-    dialog.fileName = nextOpen();
-    return true;
-  }
-  bool executeSave(FileDialog&, QWidget*) override { fail("a save dialog"); }
-  std::optional<QString> browseForFolder(const QString&, QWidget*) override { fail("a folder browser"); }
-  MsgResult messageBox(QWidget*, const QString& text, const QString&, MsgIcon, MsgButtons) override { fail(text); }
-  std::optional<QString> inputQuery(const QString&, const QString&, const QString&, int, QWidget*) override {
-    fail("an input dialog");
-  }
-  void processMessages() override {}
-  void showException(const QString& text) override { fail(text); }
-
-private:
-  [[noreturn]] static void fail(const QString& what) {
-    std::fprintf(stderr, "benchmark stopped by %s\n", qPrintable(what));
-    std::abort();
-  }
-};
-
 QString scratch(const char* name) {
   return QString::fromStdString((std::filesystem::temp_directory_path() / name).string());
 }
 
 struct Window {
-  BenchPlatform platform;
+  QString file = scratch("tolvane-rsrc2-guibench.cnt");
+  OpenOnlyPlatform platform{file};
   TMainFrm frame{platform};
   Rsrc2Panel* panel = frame.findChild<Rsrc2Panel*>("GroupBox2");
   QComboBox* frames = frame.findChild<QComboBox*>("AnimsListCmb");
-  QString file = scratch("tolvane-rsrc2-guibench.cnt");
   QString pictures[2] = {scratch("tolvane-rsrc2-guibench-a.bmp"), scratch("tolvane-rsrc2-guibench-b.bmp")};
 
   Window() {
     using namespace rsrc2bench;
     tolvane::writeWholeFile(file.toStdString(), sampleFile({kTimes, {100}, {100}, {100}}, 4 << 20));
     tolvane::writeWholeFile(pictures[0].toStdString(), tolvane::writeBmp(framePicture(240, 320, 21)));
-    tolvane::writeWholeFile(pictures[1].toStdString(), tolvane::writeBmp(framePicture(240, 320, 22, 50)));
+    tolvane::writeWholeFile(pictures[1].toStdString(), tolvane::writeBmp(framePicture(240, 320, 22)));
     frame.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(frame.findChild<QWidget*>("RBMSht"));
     frame.show();
-    platform.nextOpen = [this] { return file; };
     frame.findChild<QPushButton*>("OpenRSRC2Btn")->click();
     panel->RSRC2ImgRadioGrpItems->button(2)->click();
     QApplication::processEvents();

@@ -31,7 +31,8 @@ bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 // Slots at and beyond an animation's count, and the header words no rule touches.
 void checkKept(const RSRC2File& before, const RSRC2File& after) {
   check(after.header.Magic == before.header.Magic && after.header.Opaque4 == before.header.Opaque4 &&
-        after.header.Opaque32 == before.header.Opaque32 && after.header.Opaque56 == before.header.Opaque56);
+        after.header.Opaque32 == before.header.Opaque32 && after.header.Opaque36 == before.header.Opaque36 &&
+        after.header.Opaque56 == before.header.Opaque56 && after.header.Opaque60 == before.header.Opaque60);
   for (int animation = 0; animation < kRSRC2Animations; ++animation) {
     const auto& was = RSRC2Slots(before.table, animation);
     const auto& now = RSRC2Slots(after.table, animation);

@@ -14,12 +14,11 @@
 #include <QTreeWidget>
 #include <cstring>
 #include <deque>
-#include <tuple>
 
 #include "base/Files.h"
 #include "container/ContainerBuilder.h"
 #include "main/MainFrm.h"
-#include "rsrc2/Rsrc2Format.h"
+#include "rsrc2/Rsrc2Assemble.h"
 #include "rsrc2/Rsrc2Items.h"
 #include "rsrc2/Rsrc2Panel.h"
 #include "ui/QtPlatform.h"
@@ -102,45 +101,28 @@ tolvane::Picture drawBootPicture(int width, int height, int step, QColor tint) {
 // two frames and two short sounds.
 QString writeSampleRsrc2(const QDir& folder) {
   using namespace tolvane;
-  std::vector<std::uint8_t> image(kRSRC2DataOffset);
-  TRSRC2Header header;
-  TRSRC2Table table;
-  header.InternalWidth = 128;
-  header.InternalHeight = 160;
-  header.ExternalWidth = 96;
-  header.ExternalHeight = 64;
-  header.HasInternal = header.HasExternal = 1;
-  const auto append = [&](const std::vector<std::uint8_t>& bytes) {
-    const auto offset = static_cast<std::uint32_t>(image.size());
-    image.insert(image.end(), bytes.begin(), bytes.end());
-    return std::pair(offset, static_cast<std::uint32_t>(bytes.size()));
-  };
-  const auto encodedPicture = [](Picture picture, RSRC2Target target) { return EncodeRSRC2Item(picture, target); };
-  std::tie(header.InternalOffset, header.InternalSize) =
-      append(encodedPicture(drawBootPicture(128, 160, 4, QColor(40, 120, 220)), RSRC2Target::internalPicture()));
-  std::tie(header.ExternalOffset, header.ExternalSize) =
-      append(encodedPicture(drawBootPicture(96, 64, 2, QColor(40, 120, 220)), RSRC2Target::externalPicture()));
+  const QColor blue(40, 120, 220), orange(220, 90, 40);
+  RSRC2Contents contents;
+  contents.header.InternalWidth = 128;
+  contents.header.InternalHeight = 160;
+  contents.header.ExternalWidth = 96;
+  contents.header.ExternalHeight = 64;
+  contents.header.HasInternal = contents.header.HasExternal = 1;
+  contents.internalPicture = EncodeRSRC2Item(drawBootPicture(128, 160, 4, blue), RSRC2Target::internalPicture());
+  contents.externalPicture = EncodeRSRC2Item(drawBootPicture(96, 64, 2, blue), RSRC2Target::externalPicture());
+  const std::string sound = "MMMD sample sound";
+  contents.sounds.fill({sound.begin(), sound.end()});
   const int frameCounts[] = {5, 3, 4, 2};
-  const QColor tints[] = {QColor(40, 120, 220), QColor(40, 120, 220), QColor(220, 90, 40), QColor(220, 90, 40)};
   for (int animation = 0; animation < kRSRC2Animations; ++animation) {
-    auto& section = table.Sections[std::size_t(animation / 2)];
-    if (animation % 2 == 0) {
-      const std::string sound = "MMMD sample sound " + std::to_string(animation / 2);
-      std::tie(section.SoundOffset, section.SoundSize) = append({sound.begin(), sound.end()});
-    }
-    const bool external = animation % 2 == 1;
-    RSRC2FrameCount(table, animation) = std::uint32_t(frameCounts[animation]);
-    for (int j = 0; j < frameCounts[animation]; ++j) {
-      const auto target = RSRC2Target::frame(animation, std::uint32_t(j));
-      auto& frame = RSRC2Slots(table, animation)[std::size_t(j)];
-      std::tie(frame.Offset, frame.Size) = append(encodedPicture(
-          drawBootPicture(external ? 96 : 128, external ? 64 : 160, j, tints[animation]), target));
-      frame.Duration = j == 0 ? 0 : std::uint32_t(80 * (j + 1));
-    }
+    const auto size = RSRC2PictureSize(contents.header, RSRC2Target::frame(animation, 0));
+    for (int j = 0; j < frameCounts[animation]; ++j)
+      contents.animations[std::size_t(animation)].push_back(
+          {EncodeRSRC2Item(drawBootPicture(int(size.width), int(size.height), j, animation < 2 ? blue : orange),
+                           RSRC2Target::frame(animation, std::uint32_t(j))),
+           j == 0 ? 0u : std::uint32_t(80 * (j + 1))});
   }
-  StoreRSRC2Tables(image, header, table);
   const QString path = folder.filePath(QStringLiteral("startup.cnt"));
-  writeWholeFile(path.toStdString(), image);
+  writeWholeFile(path.toStdString(), AssembleRSRC2(contents));
   return path;
 }
 

@@ -197,8 +197,7 @@ void extractSounds(const Rsrc2Options& o) {
 // --- replace and insert ---------------------------------------------------------------
 
 std::vector<std::uint8_t> newDataFor(const Rsrc2Options& o, const RSRC2File& file, RSRC2Target target) {
-  auto picture = loadPicture(o.picture, RSRC2PictureSize(file.header, target));
-  return EncodeRSRC2Item(picture, target);
+  return EncodeRSRC2Item(loadPicture(o.picture, RSRC2PictureSize(file.header, target)), target);
 }
 
 void save(const Rsrc2Options& o, const RSRC2File& result, RSRC2Target target) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "base/Files.h"
 #include "base/LittleEndian.h"
@@ -29,47 +30,27 @@ constexpr std::size_t kSlotsSize = kRSRC2FrameSlots * TRSRC2Frame::kSize;
 
 }  // namespace
 
-// Header: field offsets as in the file, 0 to 68.
+// Every word of the header at its offset in the header.
+constexpr std::pair<std::size_t, std::uint32_t TRSRC2Header::*> kHeaderWords[] = {
+    {0, &TRSRC2Header::Magic},           {4, &TRSRC2Header::Opaque4},
+    {8, &TRSRC2Header::InternalOffset},  {12, &TRSRC2Header::InternalSize},
+    {16, &TRSRC2Header::ExternalOffset}, {20, &TRSRC2Header::ExternalSize},
+    {24, &TRSRC2Header::FollowsInternal}, {28, &TRSRC2Header::FollowsAll},
+    {32, &TRSRC2Header::Opaque32},       {36, &TRSRC2Header::Opaque36},
+    {40, &TRSRC2Header::InternalWidth},  {44, &TRSRC2Header::InternalHeight},
+    {48, &TRSRC2Header::ExternalWidth},  {52, &TRSRC2Header::ExternalHeight},
+    {56, &TRSRC2Header::Opaque56},       {60, &TRSRC2Header::Opaque60},
+    {64, &TRSRC2Header::HasInternal},    {68, &TRSRC2Header::HasExternal},
+};
+
 TRSRC2Header TRSRC2Header::read(std::span<const std::uint8_t> bytes) {
-  TRSRC2Header h;
-  h.Magic = readU32le(bytes, 0);
-  h.Opaque4 = readU32le(bytes, 4);
-  h.InternalOffset = readU32le(bytes, 8);
-  h.InternalSize = readU32le(bytes, 12);
-  h.ExternalOffset = readU32le(bytes, 16);
-  h.ExternalSize = readU32le(bytes, 20);
-  h.FollowsInternal = readU32le(bytes, 24);
-  h.FollowsAll = readU32le(bytes, 28);
-  h.Opaque32 = {readU32le(bytes, 32), readU32le(bytes, 36)};
-  h.InternalWidth = readU32le(bytes, 40);
-  h.InternalHeight = readU32le(bytes, 44);
-  h.ExternalWidth = readU32le(bytes, 48);
-  h.ExternalHeight = readU32le(bytes, 52);
-  h.Opaque56 = {readU32le(bytes, 56), readU32le(bytes, 60)};
-  h.HasInternal = readU32le(bytes, 64);
-  h.HasExternal = readU32le(bytes, 68);
-  return h;
+  TRSRC2Header header;
+  for (const auto& [at, word] : kHeaderWords) header.*word = readU32le(bytes, at);
+  return header;
 }
 
 void TRSRC2Header::write(std::span<std::uint8_t> out) const {
-  writeU32le(out, 0, Magic);
-  writeU32le(out, 4, Opaque4);
-  writeU32le(out, 8, InternalOffset);
-  writeU32le(out, 12, InternalSize);
-  writeU32le(out, 16, ExternalOffset);
-  writeU32le(out, 20, ExternalSize);
-  writeU32le(out, 24, FollowsInternal);
-  writeU32le(out, 28, FollowsAll);
-  writeU32le(out, 32, Opaque32[0]);
-  writeU32le(out, 36, Opaque32[1]);
-  writeU32le(out, 40, InternalWidth);
-  writeU32le(out, 44, InternalHeight);
-  writeU32le(out, 48, ExternalWidth);
-  writeU32le(out, 52, ExternalHeight);
-  writeU32le(out, 56, Opaque56[0]);
-  writeU32le(out, 60, Opaque56[1]);
-  writeU32le(out, 64, HasInternal);
-  writeU32le(out, 68, HasExternal);
+  for (const auto& [at, word] : kHeaderWords) writeU32le(out, at, this->*word);
 }
 
 TRSRC2Frame TRSRC2Frame::read(std::span<const std::uint8_t> bytes) {

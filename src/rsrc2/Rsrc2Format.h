@@ -35,12 +35,14 @@ struct TRSRC2Header {
   std::uint32_t ExternalSize = 0;
   std::uint32_t FollowsInternal = 0;  // moves with every length change of the internal picture
   std::uint32_t FollowsAll = 0;       // moves with every length change of any picture or frame
-  std::array<std::uint32_t, 2> Opaque32{};  // not interpreted
+  std::uint32_t Opaque32 = 0;  // not interpreted
+  std::uint32_t Opaque36 = 0;
   std::uint32_t InternalWidth = 0;   // of the internal picture and animations 0 and 2
   std::uint32_t InternalHeight = 0;
   std::uint32_t ExternalWidth = 0;   // of the external picture and animations 1 and 3
   std::uint32_t ExternalHeight = 0;
-  std::array<std::uint32_t, 2> Opaque56{};  // not interpreted
+  std::uint32_t Opaque56 = 0;  // not interpreted
+  std::uint32_t Opaque60 = 0;
   std::uint32_t HasInternal = 0;  // 1: the file has an internal picture
   std::uint32_t HasExternal = 0;  // 1: the file has an external picture
 

@@ -87,7 +87,7 @@ Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target) {
   return std::move(*DecodeBitmap(bytes, kBitFormat16, size.width, size.height, kNoMessage));
 }
 
-std::vector<std::uint8_t> EncodeRSRC2Item(Picture& picture, RSRC2Target target) {
+std::vector<std::uint8_t> EncodeRSRC2Item(Picture picture, RSRC2Target target) {
   return std::move(*EncodeBitmap(picture, kBitFormat16, target.isFrame(), kNoMessage)).release();
 }
 

@@ -71,7 +71,7 @@ PictureSize RSRC2PictureSize(const TRSRC2Header& header, RSRC2Target target);
 Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target);
 
 // The pixel data for a target: BitFormat 16, still pictures at 2 bytes a pixel, frames
-// run-length packed. The picture is converted to 5-6-5 in place.
-std::vector<std::uint8_t> EncodeRSRC2Item(Picture& picture, RSRC2Target target);
+// run-length packed.
+std::vector<std::uint8_t> EncodeRSRC2Item(Picture picture, RSRC2Target target);
 
 }  // namespace tolvane

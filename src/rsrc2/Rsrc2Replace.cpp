@@ -63,7 +63,7 @@ void Rsrc2Panel::ChangeRSRC2BtnClick() {
     abandon(target, place.size);
     return;
   }
-  const auto newData = tolvane::EncodeRSRC2Item(*picture, target);
+  const auto newData = tolvane::EncodeRSRC2Item(std::move(*picture), target);
   tolvane::CheckRSRC2Target(openFile(), target);
   if (newData.size() == place.size) {
     // The pixel data alone changes; a frame keeps its time whatever TimeTxt says. After a

@@ -4,6 +4,7 @@
 #include <map>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writes RSRC2 files byte by byte at the absolute positions of the format, without the
@@ -93,20 +94,14 @@ inline Rsrc2Built buildRsrc2(const Rsrc2Spec& spec = {}) {
   auto& layout = built.layout;
   bytes.resize(rsrc2::kData);
   for (std::size_t i = 0; i < rsrc2::kHeader; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
-  put32(bytes, rsrc2::kHeader, 0x5A5B5C5D);
-  put32(bytes, rsrc2::kHeader + 4, 0xA4A4A4A4);
-  put32(bytes, rsrc2::kHeader + 24, spec.followsInternal);
-  put32(bytes, rsrc2::kHeader + 28, spec.followsAll);
-  put32(bytes, rsrc2::kHeader + 32, 0xB2B2B2B2);
-  put32(bytes, rsrc2::kHeader + 36, 0xB6B6B6B6);
-  put32(bytes, rsrc2::kHeader + 40, spec.internalWidth);
-  put32(bytes, rsrc2::kHeader + 44, spec.internalHeight);
-  put32(bytes, rsrc2::kHeader + 48, spec.externalWidth);
-  put32(bytes, rsrc2::kHeader + 52, spec.externalHeight);
-  put32(bytes, rsrc2::kHeader + 56, 0xC8C8C8C8);
-  put32(bytes, rsrc2::kHeader + 60, 0xCCCCCCCC);
-  put32(bytes, rsrc2::kHeader + 64, spec.hasInternal);
-  put32(bytes, rsrc2::kHeader + 68, spec.hasExternal);
+  // Header words by their offset in the header; the item offsets and sizes come last.
+  const std::pair<std::size_t, std::uint32_t> words[] = {
+      {0, 0x5A5B5C5D},           {4, 0xA4A4A4A4},          {24, spec.followsInternal},
+      {28, spec.followsAll},     {32, 0xB2B2B2B2},         {36, 0xB6B6B6B6},
+      {40, spec.internalWidth},  {44, spec.internalHeight}, {48, spec.externalWidth},
+      {52, spec.externalHeight}, {56, 0xC8C8C8C8},         {60, 0xCCCCCCCC},
+      {64, spec.hasInternal},    {68, spec.hasExternal}};
+  for (const auto& [at, value] : words) put32(bytes, rsrc2::kHeader + at, value);
   for (int animation = 0; animation < 4; ++animation)
     for (std::uint32_t slot = 0; slot < 32; ++slot)
       for (std::uint32_t field = 0; field < 3; ++field)

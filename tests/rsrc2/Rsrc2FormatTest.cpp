@@ -3,6 +3,7 @@
 
 #include "TestFolder.h"
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "Rsrc2Bytes.h"
 #include "base/Files.h"
+#include "rsrc2/Rsrc2Assemble.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2Items.h"
 
@@ -39,14 +41,14 @@ std::vector<Field> fieldsAtTheirPositions() {
       {"ExternalSize", 0x8014, [](RSRC2File& f) -> auto& { return f.header.ExternalSize; }},
       {"FollowsInternal", 0x8018, [](RSRC2File& f) -> auto& { return f.header.FollowsInternal; }},
       {"FollowsAll", 0x801C, [](RSRC2File& f) -> auto& { return f.header.FollowsAll; }},
-      {"Opaque32[0]", 0x8020, [](RSRC2File& f) -> auto& { return f.header.Opaque32[0]; }},
-      {"Opaque32[1]", 0x8024, [](RSRC2File& f) -> auto& { return f.header.Opaque32[1]; }},
+      {"Opaque32", 0x8020, [](RSRC2File& f) -> auto& { return f.header.Opaque32; }},
+      {"Opaque36", 0x8024, [](RSRC2File& f) -> auto& { return f.header.Opaque36; }},
       {"InternalWidth", 0x8028, [](RSRC2File& f) -> auto& { return f.header.InternalWidth; }},
       {"InternalHeight", 0x802C, [](RSRC2File& f) -> auto& { return f.header.InternalHeight; }},
       {"ExternalWidth", 0x8030, [](RSRC2File& f) -> auto& { return f.header.ExternalWidth; }},
       {"ExternalHeight", 0x8034, [](RSRC2File& f) -> auto& { return f.header.ExternalHeight; }},
-      {"Opaque56[0]", 0x8038, [](RSRC2File& f) -> auto& { return f.header.Opaque56[0]; }},
-      {"Opaque56[1]", 0x803C, [](RSRC2File& f) -> auto& { return f.header.Opaque56[1]; }},
+      {"Opaque56", 0x8038, [](RSRC2File& f) -> auto& { return f.header.Opaque56; }},
+      {"Opaque60", 0x803C, [](RSRC2File& f) -> auto& { return f.header.Opaque60; }},
       {"HasInternal", 0x8040, [](RSRC2File& f) -> auto& { return f.header.HasInternal; }},
       {"HasExternal", 0x8044, [](RSRC2File& f) -> auto& { return f.header.HasExternal; }},
       {"Startup.SoundSize", s0, [](RSRC2File& f) -> auto& { return f.table.Sections[0].SoundSize; }},
@@ -267,6 +269,45 @@ TEST(Rsrc2FormatTest, ItemOfSizeZeroIsNoBytesAnywhereInTheFile) {
   EXPECT_TRUE(ReadRSRC2Item(image, 4, 0, "x").empty());
   EXPECT_EQ(copyOf(ReadRSRC2Item(image, 1, 3, "x")), bytesOf("123"));
   EXPECT_THROW(ReadRSRC2Item(image, 5, 0, "x"), ReadError);
+}
+
+// A new file lays its items out one behind the other in the order the rewrite rules follow.
+TEST(Rsrc2FormatTest, AssembledFileHoldsItsItemsInTheOrderOfTheData) {
+  RSRC2Contents contents;
+  contents.header.InternalWidth = 4;
+  contents.header.Opaque36 = 0x36363636;
+  contents.header.HasExternal = 1;
+  contents.internalPicture = bytesOf("internal");
+  contents.externalPicture = bytesOf("ext");
+  contents.sounds = {bytesOf("startup sound"), bytesOf("")};
+  contents.animations = {{{{bytesOf("a0f0"), 100}, {bytesOf("a0f1!"), 0}}, {}, {{bytesOf("a2f0"), 7}},
+                          {{bytesOf("a3f0"), 8}, {bytesOf("a3f1"), 9}, {bytesOf("a3f2"), 10}}}};
+  const auto image = AssembleRSRC2(contents);
+
+  EXPECT_EQ(std::string(image.begin() + rsrc2::kData, image.end()),
+            "internalextstartup sounda0f0a0f1!a2f0a3f0a3f1a3f2");
+  EXPECT_TRUE(std::all_of(image.begin(), image.begin() + rsrc2::kHeader, [](auto b) { return b == 0; }));
+  const auto items = itemsOf(image);
+  const std::pair<const char*, const char*> expected[] = {
+      {"internal", "internal"}, {"external", "ext"},   {"sound0", "startup sound"}, {"sound1", ""},
+      {"frame0.0", "a0f0"},     {"frame0.1", "a0f1!"}, {"frame2.0", "a2f0"},         {"frame3.2", "a3f2"}};
+  for (const auto& [name, bytes] : expected) EXPECT_EQ(bytesAt(image, items.at(name)), bytesOf(bytes)) << name;
+  EXPECT_EQ(items.at("sound1").offset, items.at("frame2.0").offset);
+  EXPECT_EQ(get32(image, countPosition(1)), 0u);
+  EXPECT_EQ(get32(image, slotPosition(3, 2) + 8), 10u);
+  EXPECT_EQ(get32(image, slotPosition(0, 1) + 8), 0u);
+  const auto file = ParseRSRC2(image);
+  EXPECT_EQ(file.header.InternalWidth, 4u);
+  EXPECT_EQ(file.header.Opaque36, 0x36363636u);
+  EXPECT_EQ(file.header.HasExternal, 1u);
+
+  contents.animations[2].resize(33);
+  try {
+    AssembleRSRC2(contents);
+    ADD_FAILURE() << "assembled";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "RSRC2 animation 3 (Shutdown) has 33 frames, at most 32");
+  }
 }
 
 }  // namespace
