@@ -2,18 +2,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "ui/Platform.h"
 
-// Answers every open dialog with one file. Any box, other dialog or error ends the run,
-// since the figures would not be those of a successful open.
+// Answers every open dialog with one file, or with what `nextOpen` gives. Any box, other
+// dialog or error ends the run, since the figures would not be those of a successful open.
 class OpenOnlyPlatform : public Platform {
 public:
-  explicit OpenOnlyPlatform(QString file) : file_(std::move(file)) {}
+  explicit OpenOnlyPlatform(QString file) : nextOpen([file] { return file; }) {}
   bool executeOpen(FileDialog& dialog, QWidget*) override {
-    dialog.fileName = file_;
+    dialog.fileName = nextOpen();
     return true;
   }
+  std::function<QString()> nextOpen;
   bool executeSave(FileDialog&, QWidget*) override { fail("a save dialog"); }
   std::optional<QString> browseForFolder(const QString&, QWidget*) override { fail("a folder browser"); }
   MsgResult messageBox(QWidget*, const QString& text, const QString&, MsgIcon, MsgButtons) override {
@@ -30,5 +32,4 @@ private:
     std::fprintf(stderr, "benchmark stopped by %s\n", qPrintable(what));
     std::abort();
   }
-  QString file_;
 };

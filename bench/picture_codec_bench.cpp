@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchPictures.h"
 #include "ImageUtils.h"
 
 namespace {
@@ -19,33 +20,6 @@ const CodecMessageSink kIgnore = [](const CodecMessage&) {};
 
 std::uint32_t widthOf(const benchmark::State& state) { return static_cast<std::uint32_t>(state.range(0)); }
 std::uint32_t heightOf(const benchmark::State& state) { return static_cast<std::uint32_t>(state.range(1)); }
-
-// A photo-like picture: every pixel its own colour.
-Picture noisyPicture(std::uint32_t width, std::uint32_t height, PixelFormat format) {
-  std::mt19937 random(1);
-  Picture picture(width, height, format);
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) picture.setPixel(x, y, random() & 0xFFFFFF);
-  return picture;
-}
-
-// A typical animation frame: flat areas broken into runs of 1 to 400 pixels, mean about 100.
-Picture framePicture(std::uint32_t width, std::uint32_t height) {
-  std::mt19937 random(2);
-  std::geometric_distribution<int> runLength(0.01);
-  Picture picture(width, height, PixelFormat::Rgb565);
-  std::uint32_t value = 0;
-  int left = 0;
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) {
-      if (left-- <= 0) {
-        value = random() & 0xFFDF;
-        left = std::min(runLength(random), 400);
-      }
-      picture.setPixel(x, y, value);
-    }
-  return picture;
-}
 
 std::vector<std::uint8_t> streamOf(Picture picture, std::uint8_t bitFormat, bool pack) {
   const auto stream = EncodeBitmap(picture, bitFormat, pack, kIgnore);

@@ -9,5 +9,6 @@ void addContainerCommands(CLI::App& app);
 void addRsrCommands(CLI::App& app);
 // Adds export-po, import-po, add-lang and diff to the "rsr" group made by addRsrCommands.
 void addRsrTranslationCommands(CLI::App& app);
+void addRsrc2Commands(CLI::App& app);
 void addPictureCommands(CLI::App& app);
 void addRbmCommands(CLI::App& app);

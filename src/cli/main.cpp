@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   addContainerCommands(app);
   addRsrCommands(app);
   addRsrTranslationCommands(app);
+  addRsrc2Commands(app);
   addPictureCommands(app);
   addRbmCommands(app);
   try {

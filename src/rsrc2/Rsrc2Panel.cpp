@@ -1,12 +1,15 @@
 #include "rsrc2/Rsrc2Panel.h"
 
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QTimer>
 
-#include <QLineEdit>
-
-#include "ui/Guard.h"
+#include "base/DerivedNames.h"
+#include "base/Files.h"
 #include "rbm/ImageExport.h"
+#include "ui/Guard.h"
+#include "ui/PathText.h"
+#include "ui/PicturePixmap.h"
 #include "ui_Rsrc2Panel.h"
 
 namespace {
@@ -17,6 +20,9 @@ QButtonGroup* radioItems(QGroupBox* group, const QList<QRadioButton*>& buttons) 
   for (int index = 0; index < buttons.size(); ++index) items->addButton(buttons[index], index);
   return items;
 }
+
+// Sound files beside the RSRC2 file, by the Tag of the sound button.
+constexpr const char* kSoundEndings[] = {"_MMFIn.mmf", "_MMFOut.mmf"};
 
 }  // namespace
 
@@ -31,6 +37,8 @@ Rsrc2Panel::Rsrc2Panel(Platform& platform, StatusText showStatus, ImageExport& i
   AnimsRadioGrpItems = radioItems(ui->AnimsRadioGrp, {ui->AnimsRadioGrpItem0, ui->AnimsRadioGrpItem1,
                                                       ui->AnimsRadioGrpItem2, ui->AnimsRadioGrpItem3});
   ui->AnimsRadioGrpItem0->setChecked(true);
+  // Text typed into the frame list never becomes an entry: entries are the frames.
+  ui->AnimsListCmb->setInsertPolicy(QComboBox::NoInsert);
 
   OpenRSRC2Dlg.filter = QStringLiteral("RSRC2 file (*.cnt) | *.cnt");
   OpenRSRC2Dlg.defaultExt = QStringLiteral("CNT");
@@ -40,6 +48,9 @@ Rsrc2Panel::Rsrc2Panel(Platform& platform, StatusText showStatus, ImageExport& i
   RSRC2Timer = new QTimer(this);
   RSRC2Timer->setObjectName(QStringLiteral("RSRC2Timer"));
   RSRC2Timer->setInterval(1000);
+  // A coarse timer may be 5 % late: 25 ms on a frame of half a second.
+  RSRC2Timer->setTimerType(Qt::PreciseTimer);
+  imageExport_.addHalf(1, *this);
   connectHandlers();
 }
 
@@ -72,14 +83,105 @@ void Rsrc2Panel::connectHandlers() {
   connect(ui->ExtractAllRSRC2Btn, &QPushButton::clicked, this, guarded(platform_, this, &Rsrc2Panel::ExtractAllImgBtnClick, ui->ExtractAllRSRC2Btn));
 }
 
-void Rsrc2Panel::OpenRSRC2BtnClick() {}
-void Rsrc2Panel::RSRC2ImgRadioGrpClick() {}
-void Rsrc2Panel::AnimsRadioGrpClick() {}
-void Rsrc2Panel::AnimsListCmbChange() {}
-void Rsrc2Panel::PlayRSRC2BtnClick() {}
-void Rsrc2Panel::RSRC2TimerTimer() {}
-void Rsrc2Panel::ChangeRSRC2BtnClick() {}
-void Rsrc2Panel::InsertRSRC2BtnClick() {}
-void Rsrc2Panel::ExtractMMFBtnClick(QObject*) {}
-void Rsrc2Panel::ExtractImgBtnClick(QObject*) {}
-void Rsrc2Panel::ExtractAllImgBtnClick(QObject*) {}
+tolvane::RSRC2File& Rsrc2Panel::openFile() {
+  if (!file_) throw tolvane::Error("No RSRC2 file is open");
+  return *file_;
+}
+
+void Rsrc2Panel::setOpenControlsEnabled(bool enabled) {
+  for (QWidget* control : {static_cast<QWidget*>(ui->RSRC2ImgRadioGrp), static_cast<QWidget*>(ui->ExtractRSRC2Btn),
+                           static_cast<QWidget*>(ui->ChangeRSRC2Btn), static_cast<QWidget*>(ui->ExtractMMFInBtn),
+                           static_cast<QWidget*>(ui->ExtractMMFOutBtn)})
+    control->setEnabled(enabled);
+  if (!enabled) {
+    ui->AnimsListCmb->setEnabled(false);
+    ui->AnimsRadioGrp->setEnabled(false);
+    ui->PlayRSRC2Btn->setEnabled(false);
+  }
+}
+
+// Nothing of a refused file stays in reach: no frame list to export from, no picture.
+void Rsrc2Panel::closeFile() {
+  file_.reset();
+  fileName_.clear();
+  setOpenControlsEnabled(false);
+  ui->InsertRSRC2Btn->setEnabled(false);
+  ui->AnimsListCmb->clear();
+  showPicture(std::nullopt);
+}
+
+void Rsrc2Panel::showPicture(std::optional<tolvane::Picture> picture) {
+  shown_ = std::move(picture);
+  if (shown_)
+    ui->RSRC2Img->setPixmap(pixmapOf(*shown_));
+  else
+    ui->RSRC2Img->clear();
+}
+
+void Rsrc2Panel::OpenRSRC2BtnClick() {
+  stopPlayback();
+  ui->RSRC2Img->hide();
+  if (!platform_.executeOpen(OpenRSRC2Dlg, window())) {
+    setOpenControlsEnabled(false);
+    return;
+  }
+  showStatus_(OpenRSRC2Dlg.fileName);
+  try {
+    file_ = tolvane::LoadRSRC2(toPath(OpenRSRC2Dlg.fileName));
+  } catch (const tolvane::NotRSRC2File&) {
+    platform_.messageBox(window(), QStringLiteral("El archivo seleccionado no es un RSRC2 válido"),
+                         QStringLiteral("RSRC2 ERROR"), MsgIcon::Error, MsgButtons::Ok);
+    closeFile();
+    return;
+  } catch (...) {
+    closeFile();
+    throw;
+  }
+  fileName_ = OpenRSRC2Dlg.fileName;
+  setOpenControlsEnabled(true);
+  ui->RSRC2ImgRadioGrpItem0->setEnabled(file_->header.HasInternal == 1);
+  ui->RSRC2ImgRadioGrpItem1->setEnabled(file_->header.HasExternal == 1);
+  ui->RSRC2ImgRadioGrpItem2->setEnabled(true);
+  ui->RSRC2ImgRadioGrpItem0->setChecked(true);
+  RSRC2ImgRadioGrpClick();
+  ui->RSRC2Img->show();
+}
+
+void Rsrc2Panel::ExtractMMFBtnClick(QObject* Sender) {
+  const int section = Sender->property("Tag").toInt();
+  const auto& file = openFile();
+  const auto sound = tolvane::ReadRSRC2Sound(file, section);
+  const auto target = tolvane::withSuffix(toPath(fileName_), kSoundEndings[section]);
+  tolvane::writeWholeFile(target, sound);
+  platform_.messageBox(window(), QStringLiteral("Successfully extracted MMF to\n\r") + fromPath(target),
+                       QStringLiteral("MMF"), MsgIcon::Information, MsgButtons::Ok);
+}
+
+void Rsrc2Panel::ExtractImgBtnClick(QObject* Sender) { imageExport_.ExtractImgBtnClick(Sender); }
+void Rsrc2Panel::ExtractAllImgBtnClick(QObject* Sender) { imageExport_.ExtractAllImgBtnClick(Sender); }
+
+QComboBox& Rsrc2Panel::exportList() { return *ui->AnimsListCmb; }
+QWidget& Rsrc2Panel::exportImage() { return *ui->RSRC2Img; }
+const std::optional<tolvane::Picture>& Rsrc2Panel::shownPicture() const { return shown_; }
+const FileDialog& Rsrc2Panel::archiveDialog() const { return OpenRSRC2Dlg; }
+
+QString Rsrc2Panel::exportSuffix() const {
+  switch (RSRC2ImgRadioGrpItems->checkedId()) {
+    case 1:
+      return QStringLiteral("_SubLCD.BMP");
+    case 2:
+      return QStringLiteral("%1_%2.BMP").arg(selectedAnimation() + 1).arg(ui->AnimsListCmb->currentIndex() + 1);
+    default:
+      return QStringLiteral("_LCD.BMP");
+  }
+}
+
+bool Rsrc2Panel::showSelectedForExport() {
+  try {
+    AnimsListCmbChange();
+    return true;
+  } catch (const std::exception& e) {
+    platform_.showException(QString::fromUtf8(e.what()));
+    return false;
+  }
+}

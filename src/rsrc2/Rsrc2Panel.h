@@ -2,21 +2,26 @@
 
 #include <QGroupBox>
 #include <memory>
+#include <optional>
 
+#include "base/Picture.h"
+#include "rbm/ImageExport.h"
+#include "rsrc2/Rsrc2Format.h"
+#include "rsrc2/Rsrc2Items.h"
 #include "ui/PageServices.h"
 #include "ui/Platform.h"
 
 class QButtonGroup;
 class QPushButton;
 class QTimer;
-class ImageExport;
 namespace Ui {
 class Rsrc2Panel;
 }
 
 // The RSRC2 half of the "&RBM && RSRC2" page (GroupBox2): startup pictures, animations
-// and sounds of an RSRC2 file.
-class Rsrc2Panel : public QGroupBox {
+// and sounds of an RSRC2 file. Browsing and playback in Rsrc2Browser.cpp, replacement and
+// insertion in Rsrc2Replace.cpp.
+class Rsrc2Panel : public QGroupBox, private ExportHalf {
   Q_OBJECT
 public:
   Rsrc2Panel(Platform& platform, StatusText showStatus, ImageExport& imageExport,
@@ -45,10 +50,39 @@ public:
   QButtonGroup* AnimsRadioGrpItems;
 
 private:
+  // ExportHalf
+  QComboBox& exportList() override;
+  QWidget& exportImage() override;
+  const std::optional<tolvane::Picture>& shownPicture() const override;
+  QString exportSuffix() const override;
+  const FileDialog& archiveDialog() const override;
+  bool showSelectedForExport() override;
+
   void connectHandlers();
+  // The open file; throws when none is open.
+  tolvane::RSRC2File& openFile();
+  void closeFile();
+  void setOpenControlsEnabled(bool enabled);
+  void showPicture(std::optional<tolvane::Picture> picture);
+  int selectedAnimation() const;
+  // The entry of AnimsListCmb that is selected, or -1 when none is (an empty list, or a
+  // text typed into the box that is not the selected entry's).
+  int selectedFrame() const;
+  void setPlayControlsVisible(bool visible);
+  void stopPlayback();
+  void setFrameTimerInterval(std::uint32_t duration);
+
+  // Replacement (Rsrc2Replace.cpp).
+  tolvane::RSRC2Target currentTarget() const;
+  void abandon(tolvane::RSRC2Target target, std::uint32_t sizeBefore);
+  void saveSpliced(const tolvane::RSRC2File& rewritten);
+  void refreshAfterRewrite(tolvane::RSRC2Target target);
 
   std::unique_ptr<Ui::Rsrc2Panel> ui;
   Platform& platform_;
   StatusText showStatus_;
   ImageExport& imageExport_;
+  std::optional<tolvane::RSRC2File> file_;  // none until an open succeeds, none after a refusal
+  QString fileName_;                        // the open file's path as chosen
+  std::optional<tolvane::Picture> shown_;   // what RSRC2Img shows
 };

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/Picture.h"
+#include "base/PictureLoader.h"
+#include "rsrc2/Rsrc2Format.h"
+
+// The items of an RSRC2 file as the window and the command line name them: the two still
+// pictures, the frames of the four animations and the two sounds.
+namespace tolvane {
+
+// Animations are numbered 0 to 3 in the order of their data: startup on the internal
+// display, startup on the external display, then the same for shutdown.
+inline constexpr int kRSRC2Animations = 4;
+inline constexpr std::array<std::string_view, kRSRC2Animations> kRSRC2AnimationNames = {
+    "Startup", "Statup (External)", "Shutdown", "Shutdown (External)"};
+inline constexpr std::array<std::string_view, 2> kRSRC2SoundNames = {"startup", "shutdown"};
+
+// The count field of an animation, as stored.
+std::uint32_t& RSRC2FrameCount(TRSRC2Table& table, int animation);
+// The frames that belong to the animation: a count above 32 is taken as 32.
+std::uint32_t RSRC2UsedFrames(const TRSRC2Table& table, int animation);
+TRSRC2Frames& RSRC2Slots(TRSRC2Table& table, int animation);
+const TRSRC2Frames& RSRC2Slots(const TRSRC2Table& table, int animation);
+
+// What a replacement or a display aims at. Ranks follow the order of the data.
+struct RSRC2Target {
+  int rank = 0;             // 0 internal picture, 1 external picture, 2 + animation: a frame
+  std::uint32_t slot = 0;   // frames only
+
+  static RSRC2Target internalPicture() { return {0, 0}; }
+  static RSRC2Target externalPicture() { return {1, 0}; }
+  static RSRC2Target frame(int animation, std::uint32_t slot) { return {2 + animation, slot}; }
+  bool isFrame() const { return rank >= 2; }
+  int animation() const { return rank - 2; }
+  // Pictures of the external display: the external picture and animations 1 and 3.
+  bool isExternal() const { return rank == 1 || (isFrame() && animation() % 2 == 1); }
+  friend bool operator==(const RSRC2Target&, const RSRC2Target&) = default;
+};
+
+// "the internal picture", "frame 3 of animation 2 (Statup (External))" (numbers from 1).
+std::string RSRC2Describe(RSRC2Target target);
+
+// Where a located piece of the data area is, as its record gives it.
+struct RSRC2Place {
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+// The record of a target; throws Error when a frame's slot is not one of the animation's
+// frames.
+RSRC2Place RSRC2PlaceOf(const TRSRC2Header& header, const TRSRC2Table& table, RSRC2Target target);
+inline RSRC2Place RSRC2PlaceOf(const RSRC2File& file, RSRC2Target target) {
+  return RSRC2PlaceOf(file.header, file.table, target);
+}
+RSRC2Place RSRC2SoundPlace(const TRSRC2Table& table, int section);
+// The bytes of the startup (section 0) or shutdown (1) sound; throws ReadError naming it
+// when they run past the end of the image.
+std::span<const std::uint8_t> ReadRSRC2Sound(const RSRC2File& file, int section);
+// The width and height that the header gives the target's display.
+PictureSize RSRC2PictureSize(const TRSRC2Header& header, RSRC2Target target);
+
+// The target's pixel data decoded as BitFormat 16 at its display's size: a 16-bit picture.
+// Throws ReadError when the data runs past the end of the image and Error when the header
+// announces a size no picture may have (a zero side, or more than the picture limit),
+// before anything is allocated.
+Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target);
+
+// The pixel data for a target: BitFormat 16, still pictures at 2 bytes a pixel, frames
+// run-length packed.
+std::vector<std::uint8_t> EncodeRSRC2Item(Picture picture, RSRC2Target target);
+
+}  // namespace tolvane

@@ -1,0 +1,127 @@
+// Replacing the picture or frame on display with a picture file, and inserting frames.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "base/Files.h"
+#include "base/PictureLoader.h"
+#include "rsrc2/Rsrc2FrameTime.h"
+#include "rsrc2/Rsrc2Panel.h"
+#include "rsrc2/Rsrc2Rewrite.h"
+#include "ui/PathText.h"
+#include "ui_Rsrc2Panel.h"
+
+namespace {
+
+FileDialog pictureDialog() {
+  FileDialog dialog;
+  dialog.filter = QStringLiteral(
+      "Archivos BMP (*.BMP) |*.BMP| Archivos JPEG (*.JPG;*.JPEG) |*.JPG;*.JPEG| Archivos PNG (*.PNG) |*.PNG");
+  dialog.pathMustExist = true;
+  dialog.fileMustExist = true;
+  return dialog;
+}
+
+void errorBox(Platform& platform, QWidget* owner, const QString& text) {
+  platform.messageBox(owner, text, QStringLiteral("ERROR"), MsgIcon::Error, MsgButtons::Ok);
+}
+
+}  // namespace
+
+tolvane::RSRC2Target Rsrc2Panel::currentTarget() const {
+  switch (RSRC2ImgRadioGrpItems->checkedId()) {
+    case 0:
+      return tolvane::RSRC2Target::internalPicture();
+    case 1:
+      return tolvane::RSRC2Target::externalPicture();
+    case 2:
+      if (const int frame = selectedFrame(); frame >= 0)
+        return tolvane::RSRC2Target::frame(selectedAnimation(), std::uint32_t(frame));
+      throw tolvane::Error("No frame is selected: choose the frame to replace in the list, or add one with Insert");
+    default:
+      throw tolvane::Error("No picture is selected");
+  }
+}
+
+void Rsrc2Panel::ChangeRSRC2BtnClick() {
+  stopPlayback();
+  FileDialog dialog = pictureDialog();
+  // The target, its record and its size are fixed before the dialog lets other events in.
+  const auto target = currentTarget();
+  const auto place = tolvane::RSRC2PlaceOf(openFile(), target);
+  const auto size = tolvane::RSRC2PictureSize(openFile().header, target);
+  if (!platform_.executeOpen(dialog, window())) {
+    abandon(target, place.size);
+    return;
+  }
+  std::optional<tolvane::Picture> picture;
+  try {
+    picture = tolvane::loadPicture(toPath(dialog.fileName), size);
+  } catch (const tolvane::PictureSizeMismatch&) {
+    errorBox(platform_, window(), QStringLiteral("ERROR: La imagen a introducir no mide lo mismo que la original."));
+    abandon(target, place.size);
+    return;
+  }
+  const auto newData = tolvane::EncodeRSRC2Item(std::move(*picture), target);
+  tolvane::CheckRSRC2Target(openFile(), target);
+  if (newData.size() == place.size) {
+    // The pixel data alone changes; a frame keeps its time whatever TimeTxt says. After a
+    // failed save the page keeps the new data and is not refreshed.
+    file_ = tolvane::RewriteRSRC2(openFile(), target, newData, std::nullopt);
+    tolvane::replaceFile(toPath(fileName_), file_->image);
+  } else {
+    std::optional<std::uint32_t> duration;
+    if (target.isFrame()) duration = tolvane::FrameTimeOf(ui->TimeTxt->text().toStdString());
+    saveSpliced(tolvane::RewriteRSRC2(openFile(), target, newData, duration));
+  }
+  refreshAfterRewrite(target);
+}
+
+// Writes the new file and reads it back; after a failed save the page shows the file as it
+// still is on disk.
+void Rsrc2Panel::saveSpliced(const tolvane::RSRC2File& rewritten) {
+  try {
+    tolvane::replaceFile(toPath(fileName_), rewritten.image);
+  } catch (const tolvane::CannotCreateFile&) {
+    errorBox(platform_, window(),
+             QStringLiteral("No se pudo crear el fichero \"%1\".\r\n"
+                            "Compruebe que no está intentando sobreescribir un fichero de solo lectura")
+                 .arg(fileName_));
+  }
+  file_ = tolvane::LoadRSRC2(toPath(fileName_));
+}
+
+void Rsrc2Panel::refreshAfterRewrite(tolvane::RSRC2Target target) {
+  const int entry = ui->AnimsListCmb->currentIndex();
+  const int animation = selectedAnimation();
+  RSRC2ImgRadioGrpClick();
+  if (!target.isFrame()) return;
+  AnimsRadioGrpItems->button(animation)->setChecked(true);
+  AnimsRadioGrpClick();
+  ui->AnimsListCmb->setCurrentIndex(entry);
+  AnimsListCmbChange();
+}
+
+// A replacement given up for the frame that Insert has just added (empty, and the last of
+// its animation) takes the frame away again; any other is given up without a change.
+void Rsrc2Panel::abandon(tolvane::RSRC2Target target, std::uint32_t sizeBefore) {
+  if (!target.isFrame() || sizeBefore != 0) return;
+  auto& count = tolvane::RSRC2FrameCount(openFile().table, target.animation());
+  if (std::uint64_t{target.slot} + 1 != count) return;
+  --count;
+  AnimsRadioGrpClick();
+}
+
+void Rsrc2Panel::InsertRSRC2BtnClick() {
+  stopPlayback();
+  const auto slot = tolvane::InsertRSRC2Frame(openFile().table, selectedAnimation());
+  AnimsRadioGrpClick();
+  ui->AnimsListCmb->setCurrentIndex(int(slot));
+  const QString preset = QStringLiteral("100");
+  const auto time = platform_.inputQuery(QStringLiteral("Duración del frame"),
+                                         QStringLiteral("Introduzca duración del frame en milisegundos:"),
+                                         preset, 255, window());
+  ui->TimeTxt->setText(time.value_or(preset));
+  ChangeRSRC2BtnClick();
+}
