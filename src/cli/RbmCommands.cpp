@@ -15,6 +15,7 @@
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "base/PictureLoader.h"
+#include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "rbm/RbmArchive.h"
 #include "rbm/RbmSplice.h"
@@ -158,8 +159,7 @@ void replaceImage(const RbmOptions& options) {
 
 void addRbmCommands(CLI::App& app) {
   using tolvane::RbmOptions;
-  auto* rbm = app.add_subcommand("rbm", "RBM image archives (.rbm)");
-  rbm->require_subcommand(1);
+  auto* rbm = addCommandGroup(app, "rbm", "RBM image archives (.rbm)");
   auto options = std::make_shared<RbmOptions>();
 
   auto* list = rbm->add_subcommand(

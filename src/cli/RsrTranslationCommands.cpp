@@ -13,6 +13,7 @@
 #include "base/Cp1252.h"
 #include "base/Errors.h"
 #include "base/Files.h"
+#include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "rsr/LanguageNames.h"
@@ -190,10 +191,7 @@ void addRsrTranslationCommands(CLI::App& app) {
   auto* rsr = app.get_subcommand("rsr");
   auto options = std::make_shared<TranslationOptions>();
   const auto languageHelp = "Position in the language table, from 0";
-  // CLI11 reads "-1" into an unsigned option as its largest value; refuse it as written.
-  const CLI::Validator position(
-      [](std::string& value) { return value.starts_with('-') ? "must not be negative: " + value : ""; },
-      "");
+  const CLI::Validator& position = wholeNumber();
 
   auto* exportPo = rsr->add_subcommand(
       "export-po", "Write a language's strings as a gettext PO file (to stdout unless -o is given)");

@@ -16,6 +16,7 @@
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "base/PictureLoader.h"
+#include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "rsrc2/Rsrc2Format.h"
@@ -237,8 +238,7 @@ void insertFrame(const Rsrc2Options& o) {
 
 void addRsrc2Commands(CLI::App& app) {
   using tolvane::Rsrc2Options;
-  auto* rsrc2 = app.add_subcommand("rsrc2", "RSRC2 startup resources (.cnt)");
-  rsrc2->require_subcommand(1);
+  auto* rsrc2 = addCommandGroup(app, "rsrc2", "RSRC2 startup resources (.cnt)");
   auto options = std::make_shared<Rsrc2Options>();
   const auto addFile = [&](CLI::App* command) {
     command->add_option("FILE", options->file, "RSRC2 file")->required();

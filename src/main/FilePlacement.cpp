@@ -8,23 +8,22 @@
 
 #include "base/Errors.h"
 #include "base/LittleEndian.h"
+#include "rbm/RbmFormat.h"
+#include "rsrc2/Rsrc2Format.h"
 
 namespace {
 
-constexpr std::size_t kRsrc2HeaderAt = 0x8000;
-constexpr std::uint64_t kRsrc2MinimumSize = 34408;
-constexpr std::uint32_t kRsrc2Magic = 0x5A5B5C5D;
-constexpr std::uint32_t kRbmMarker = 256;
-constexpr std::size_t kHeadSize = kRsrc2HeaderAt + 4;
+constexpr std::size_t kHeadSize = tolvane::kRSRC2HeaderOffset + 4;
 
+// An RSRC2 file is at least as long as its fixed part and has its magic word at 0x8000.
 bool isRsrc2(const FileHead& head) {
-  return head.size >= kRsrc2MinimumSize && head.bytes.size() >= kHeadSize &&
-         tolvane::readU32le(head.bytes, kRsrc2HeaderAt) == kRsrc2Magic;
+  return head.size >= tolvane::kRSRC2DataOffset && head.bytes.size() >= kHeadSize &&
+         tolvane::readU32le(head.bytes, tolvane::kRSRC2HeaderOffset) == tolvane::kRSRC2Magic;
 }
 
 bool isRbm(const FileHead& head) {
-  return head.bytes.size() >= 12 && tolvane::readU32le(head.bytes, 0) == 0 &&
-         tolvane::readU32le(head.bytes, 4) == kRbmMarker;
+  return head.bytes.size() >= tolvane::TRBMHeader::kSize &&
+         tolvane::TRBMHeader::read(head.bytes).passesCheck();
 }
 
 std::string lowerExtension(const std::filesystem::path& name) {

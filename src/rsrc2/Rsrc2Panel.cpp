@@ -9,7 +9,7 @@
 #include "rbm/ImageExport.h"
 #include "ui/Guard.h"
 #include "ui/PathText.h"
-#include "ui/PicturePixmap.h"
+#include "ui/PictureImage.h"
 #include "ui_Rsrc2Panel.h"
 
 namespace {
@@ -113,7 +113,7 @@ void Rsrc2Panel::closeFile() {
 void Rsrc2Panel::showPicture(std::optional<tolvane::Picture> picture) {
   shown_ = std::move(picture);
   if (shown_)
-    ui->RSRC2Img->setPixmap(pixmapOf(*shown_));
+    ui->RSRC2Img->setPixmap(imageControlPixmap(*shown_, false));
   else
     ui->RSRC2Img->clear();
 }

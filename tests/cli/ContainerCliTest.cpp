@@ -317,7 +317,7 @@ TEST_F(ContainerCli, AnUnknownSubcommandIsNamedAsSuch) {
   const auto none = runCli({"container"});
   EXPECT_NE(none.status, 0);
   EXPECT_NE(none.err.find("A subcommand is required"), std::string::npos) << none.err;
-  for (const auto* group : {"rsr", "picture"}) {
+  for (const auto* group : {"rsr", "picture", "rbm", "rsrc2"}) {
     const auto other = runCli({group, "nope"});
     EXPECT_NE(other.err.find(std::string("Unknown subcommand \"nope\" of ") + group), std::string::npos)
         << other.err;

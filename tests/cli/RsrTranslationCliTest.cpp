@@ -166,7 +166,7 @@ TEST_F(RsrTranslationCliTest, NegativeNumbersAndMissingLanguagesAreRefused) {
     const auto run = runCli(args);
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.status, 1) << "refused by the argument parser, before any file is read";
-    EXPECT_NE(run.err.find("must not be negative: -"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("must be a whole number from 0 up, not \"-"), std::string::npos) << run.err;
   }
   const std::vector<std::string> missingLanguages[] = {
       {"rsr", "export-po", table_.string(), "2"},

@@ -33,11 +33,12 @@ Bytes le32s(std::initializer_list<std::uint32_t> words) {
   return bytes.bytes();
 }
 
-// An RSRC2 file as far as placement looks: `size` bytes with the magic word at 0x8000.
+// `size` bytes with the RSRC2 magic word at 0x8000 and 1 x 1 pictures: an RSRC2 file without
+// frames or sounds whose pictures are empty items.
 Bytes rsrc2Like(std::size_t size) {
   Bytes bytes(size, 0);
-  const auto magic = le32s({0x5A5B5C5D});
-  std::copy(magic.begin(), magic.end(), bytes.begin() + 0x8000);
+  const auto header = le32s({0x5A5B5C5D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1});
+  std::copy(header.begin(), header.end(), bytes.begin() + 0x8000);
   return bytes;
 }
 
@@ -140,9 +141,16 @@ TEST_F(OpenFromCommandLine, EachFileOpensOnItsPageWithoutADialog) {
   EXPECT_EQ(status(), archive);
   EXPECT_EQ(find<QComboBox>("ImageListCmb")->count(), 1);
 
+  const QString startup = write("boot.cnt", rsrc2Like(34408));  // its magic, not its name, places it
+  frm.openFiles({startup});
+  EXPECT_EQ(currentPage(), "RBMSht");
+  EXPECT_EQ(status(), startup);
+  EXPECT_TRUE(find<QWidget>("OpenRSRC2Btn")->isEnabled());
+  EXPECT_TRUE(find<QWidget>("ExtractMMFInBtn")->isEnabled()) << "the RSRC2 half has the file open";
+
   EXPECT_TRUE(platform.openDialogs.empty()) << "the dialogs were answered without being shown";
-  EXPECT_TRUE(platform.exceptions.empty());
-  EXPECT_TRUE(platform.boxes.empty());
+  for (const auto& text : platform.exceptions) ADD_FAILURE() << "error: " << text.toStdString();
+  for (const auto& box : platform.boxes) ADD_FAILURE() << "message: " << box.text.toStdString();
 }
 
 TEST_F(OpenFromCommandLine, TheAnswerIsGivenOnceAndLaterOpensAskAgain) {
