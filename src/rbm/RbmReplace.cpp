@@ -7,29 +7,12 @@
 #include "rbm/RbmSplice.h"
 #include "ui/CodecMessages.h"
 #include "ui/PathText.h"
+#include "ui/Replacement.h"
 #include "ui_RbmPanel.h"
-
-namespace {
-
-void errorBox(Platform& platform, QWidget* owner, const QString& text) {
-  platform.messageBox(owner, text, QStringLiteral("ERROR"), MsgIcon::Error, MsgButtons::Ok);
-}
-
-QString cannotCreateText(const QString& path) {
-  return QStringLiteral("No se pudo crear el fichero \"") + path +
-         QString::fromUtf8("\".\r\nCompruebe que no est\u00e1 intentando sobreescribir un fichero de "
-                           "solo lectura");
-}
-
-}  // namespace
 
 void RbmPanel::ChangeRBMBtnClick() {
   // A fresh dialog on every click: no file name is remembered.
-  FileDialog dialog;
-  dialog.filter = QStringLiteral(
-      "Archivos BMP (*.BMP) |*.BMP| Archivos JPEG (*.JPG;*.JPEG) |*.JPG;*.JPEG| Archivos PNG (*.PNG) |*.PNG");
-  dialog.pathMustExist = true;
-  dialog.fileMustExist = true;
+  FileDialog dialog = replacementPictureDialog();
   if (!platform_.executeOpen(dialog, window())) return;
   const int k = selectedImage();
   if (k < 0) return;
@@ -54,8 +37,7 @@ std::optional<tolvane::Picture> RbmPanel::loadReplacement(const QString& file,
       codecMessageBoxes(platform_)(tolvane::kEncodeUnknownFormat);
       return std::nullopt;
     }
-    errorBox(platform_, window(),
-             QStringLiteral("ERROR: La imagen a introducir no mide lo mismo que la original."));
+    showSizeMismatch(platform_, window());
     ImageListCmbChange();
     return std::nullopt;
   }
@@ -71,7 +53,7 @@ void RbmPanel::saveArchive(const tolvane::RbmSplice& splice, bool sameLength) {
   } catch (const tolvane::CannotCreateFile& e) {
     readArchiveAgainAfter(e);
     if (sameLength) throw;
-    errorBox(platform_, window(), cannotCreateText(path));
+    showCannotCreate(platform_, window(), path);
     ImageListCmbChange();
     return;
   } catch (const std::exception& e) {

@@ -10,24 +10,8 @@
 #include "rsrc2/Rsrc2Panel.h"
 #include "rsrc2/Rsrc2Rewrite.h"
 #include "ui/PathText.h"
+#include "ui/Replacement.h"
 #include "ui_Rsrc2Panel.h"
-
-namespace {
-
-FileDialog pictureDialog() {
-  FileDialog dialog;
-  dialog.filter = QStringLiteral(
-      "Archivos BMP (*.BMP) |*.BMP| Archivos JPEG (*.JPG;*.JPEG) |*.JPG;*.JPEG| Archivos PNG (*.PNG) |*.PNG");
-  dialog.pathMustExist = true;
-  dialog.fileMustExist = true;
-  return dialog;
-}
-
-void errorBox(Platform& platform, QWidget* owner, const QString& text) {
-  platform.messageBox(owner, text, QStringLiteral("ERROR"), MsgIcon::Error, MsgButtons::Ok);
-}
-
-}  // namespace
 
 tolvane::RSRC2Target Rsrc2Panel::currentTarget() const {
   switch (RSRC2ImgRadioGrpItems->checkedId()) {
@@ -46,7 +30,7 @@ tolvane::RSRC2Target Rsrc2Panel::currentTarget() const {
 
 void Rsrc2Panel::ChangeRSRC2BtnClick() {
   stopPlayback();
-  FileDialog dialog = pictureDialog();
+  FileDialog dialog = replacementPictureDialog();
   // The target, its record and its size are fixed before the dialog lets other events in.
   const auto target = currentTarget();
   const auto place = tolvane::RSRC2PlaceOf(openFile(), target);
@@ -59,7 +43,7 @@ void Rsrc2Panel::ChangeRSRC2BtnClick() {
   try {
     picture = tolvane::loadPicture(toPath(dialog.fileName), size);
   } catch (const tolvane::PictureSizeMismatch&) {
-    errorBox(platform_, window(), QStringLiteral("ERROR: La imagen a introducir no mide lo mismo que la original."));
+    showSizeMismatch(platform_, window());
     abandon(target, place.size);
     return;
   }
@@ -84,10 +68,7 @@ void Rsrc2Panel::saveSpliced(const tolvane::RSRC2File& rewritten) {
   try {
     tolvane::replaceFile(toPath(fileName_), rewritten.image);
   } catch (const tolvane::CannotCreateFile&) {
-    errorBox(platform_, window(),
-             QStringLiteral("No se pudo crear el fichero \"%1\".\r\n"
-                            "Compruebe que no está intentando sobreescribir un fichero de solo lectura")
-                 .arg(fileName_));
+    showCannotCreate(platform_, window(), fileName_);
   }
   file_ = tolvane::LoadRSRC2(toPath(fileName_));
 }
