@@ -14,9 +14,13 @@ std::vector<PoProblem>& sortByLine(std::vector<PoProblem>& problems) {
 std::string describe(const std::string& fileName, const std::vector<PoProblem>& problems) {
   std::string text = fileName + ": " + std::to_string(problems.size()) +
                      (problems.size() == 1 ? " problem" : " problems") + ", nothing imported";
-  for (const auto& problem : problems)
-    text += "\n" + fileName + (problem.line ? ":" + std::to_string(problem.line) : "") + ": " +
-            problem.text;
+  for (const auto& problem : problems) {
+    text += '\n';
+    text += fileName;
+    if (problem.line) text += ':' + std::to_string(problem.line);
+    text += ": ";
+    text += problem.text;
+  }
   return text;
 }
 
