@@ -1,20 +1,21 @@
-// The BMP reader on any bytes: a picture or an Error, and a picture it gives survives
-// our writer and reader unchanged and has the size the header reader declares.
+// The BMP reader on any bytes: a picture or an Error, and a picture it gives has the size the
+// header reader declares, no more pixels than a run-length file's data can describe, and
+// survives our writer and reader unchanged.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 
 #include "base/Bmp.h"
 #include "base/Errors.h"
+#include "support/PictureChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::optional<tolvane::Picture> picture;
   try {
-    const auto picture = tolvane::readBmp({data, size});
-    const auto header = tolvane::readBmpHeader({data, size});
-    if (header.size != tolvane::PictureSize{picture.width(), picture.height()}) std::abort();
-    if (picture.pixelCount() > (1u << 20)) return 0;  // keep runs fast
-    if (tolvane::readBmp(tolvane::writeBmp(picture)) != picture) std::abort();
+    picture.emplace(tolvane::readBmp({data, size}));
   } catch (const tolvane::Error&) {
+    return 0;
   }
+  tolvane::fuzz::checkLoadedPicture(*picture, tolvane::readBmpHeader({data, size}));
   return 0;
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+// What every picture reader promises about a picture it gives: the size its header reader
+// declares, no more pixels than the file's data can describe, and pixels that survive our
+// BMP writer and reader unchanged.
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/Bmp.h"
+#include "base/Picture.h"
+
+namespace tolvane::fuzz {
+
+inline void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Larger pictures are valid but only cost time in a BMP round trip.
+inline constexpr std::uint64_t kRoundTripPixels = std::uint64_t{1} << 20;
+
+inline void checkLoadedPicture(const Picture& picture, const PictureHeader& header) {
+  require(header.size == PictureSize{picture.width(), picture.height()});
+  if (header.pixelsTheDataCanHold) require(picture.pixelCount() <= *header.pixelsTheDataCanHold);
+  if (picture.pixelCount() <= kRoundTripPixels) require(readBmp(writeBmp(picture)) == picture);
+}
+
+}  // namespace tolvane::fuzz
