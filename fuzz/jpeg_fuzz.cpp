@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
-#include "base/Errors.h"
 #include "base/Jpeg.h"
 #include "support/JpegFile.h"
 #include "support/PictureChecks.h"
@@ -60,12 +58,7 @@ void checkWrittenFile(FuzzedDataProvider& in) {
       }
 
   const auto cut = in.ConsumeIntegralInRange<std::size_t>(0, lastScanStart(file));
-  try {
-    readJpeg(std::span(file).first(cut));
-  } catch (const Error&) {
-    return;
-  }
-  std::abort();
+  requireRefused(std::span(file).first(cut), readJpeg);
 }
 
 }  // namespace
@@ -76,12 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkWrittenFile(in);
     return 0;
   }
-  std::optional<Picture> picture;
-  try {
-    picture.emplace(readJpeg({data, size}));
-  } catch (const Error&) {
-    return 0;
-  }
-  checkLoadedPicture(*picture, readJpegHeader({data, size}));  // the header reader may not throw now
+  checkAnyFile({data, size}, readJpeg, readJpegHeader);
   return 0;
 }

@@ -11,9 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
-#include "base/Errors.h"
 #include "base/Png.h"
 #include "support/PictureChecks.h"
 #include "support/PngFile.h"
@@ -85,12 +83,7 @@ void checkWrittenFile(FuzzedDataProvider& in) {
 
   constexpr std::size_t kEndChunk = 12;
   const auto cut = in.ConsumeIntegralInRange<std::size_t>(0, file.size() - kEndChunk - 1);
-  try {
-    readPng(std::span(file).first(cut));
-  } catch (const Error&) {
-    return;
-  }
-  std::abort();
+  requireRefused(std::span(file).first(cut), readPng);
 }
 
 }  // namespace
@@ -101,12 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkWrittenFile(in);
     return 0;
   }
-  std::optional<Picture> picture;
-  try {
-    picture.emplace(readPng({data, size}));
-  } catch (const Error&) {
-    return 0;
-  }
-  checkLoadedPicture(*picture, readPngHeader({data, size}));  // the header reader may not throw now
+  checkAnyFile({data, size}, readPng, readPngHeader);
   return 0;
 }

@@ -5,8 +5,11 @@
 // BMP writer and reader unchanged.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <span>
 
 #include "base/Bmp.h"
+#include "base/Errors.h"
 #include "base/Picture.h"
 
 namespace tolvane::fuzz {
@@ -22,6 +25,30 @@ inline void checkLoadedPicture(const Picture& picture, const PictureHeader& head
   require(header.size == PictureSize{picture.width(), picture.height()});
   if (header.pixelsTheDataCanHold) require(picture.pixelCount() <= *header.pixelsTheDataCanHold);
   if (picture.pixelCount() <= kRoundTripPixels) require(readBmp(writeBmp(picture)) == picture);
+}
+
+// A file as it stands: the loader gives a picture that keeps the promises above, and then
+// the header reader may not fail; or the loader fails with an Error.
+template <typename Load, typename ReadHeader>
+void checkAnyFile(std::span<const std::uint8_t> file, Load load, ReadHeader readHeader) {
+  std::optional<Picture> picture;
+  try {
+    picture.emplace(load(file));
+  } catch (const Error&) {
+    return;
+  }
+  checkLoadedPicture(*picture, readHeader(file));
+}
+
+// The loader must refuse the file with an Error.
+template <typename Load>
+void requireRefused(std::span<const std::uint8_t> file, Load load) {
+  try {
+    load(file);
+  } catch (const Error&) {
+    return;
+  }
+  std::abort();
 }
 
 }  // namespace tolvane::fuzz
