@@ -1,6 +1,6 @@
 // The BMP reader on any bytes: a picture or an Error, and a picture it gives has the size the
-// header reader declares, no more pixels than a run-length file's data can describe, and
-// survives our writer and reader unchanged.
+// header reader declares and survives our writer and reader unchanged. (A run-length file
+// may end its data early, so a small one can give a large picture.)
 #include <cstddef>
 #include <cstdint>
 

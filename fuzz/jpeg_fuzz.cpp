@@ -3,8 +3,9 @@
 // other input chooses a file that libjpeg-turbo writes (size, grey or colour, sampling,
 // quality, Huffman or arithmetic coding, baseline or progressive, restart markers, samples),
 // so that every path of the loader is reached with valid data: that file must load at its
-// size, grey files with three equal channels, and cut before its last scan begins it must
-// fail with an Error.
+// size, grey files with three equal channels, and fail with an Error when cut before its
+// last scan begins, or when a baseline Huffman-coded file loses half its scan data to an
+// end-of-image marker.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -36,12 +37,28 @@ JpegSpec chooseSpec(FuzzedDataProvider& in) {
   return spec;
 }
 
-// Where the last start-of-scan marker (FF DA) begins.
+// Where the last start-of-scan marker (FF DA) begins. Entropy-coded data holds no FF DA (an
+// FF there is followed by 00 or a restart marker), and no table follows the last scan.
 std::size_t lastScanStart(const std::vector<std::uint8_t>& file) {
   static constexpr std::uint8_t kSos[] = {0xFF, 0xDA};
   const auto at = std::find_end(file.begin(), file.end(), std::begin(kSos), std::end(kSos));
   require(at != file.end());
   return static_cast<std::size_t>(at - file.begin());
+}
+
+// The one scan of a baseline file, its second half replaced by an end-of-image marker: the
+// Huffman decoder runs into the marker with blocks still to decode. (Arithmetic coding may
+// legally end its data at a marker, and a restart boundary is a place where data may end
+// without the decoder noticing within the interval, so those files are left out.)
+void checkScanCutByMarker(const JpegSpec& spec, const std::vector<std::uint8_t>& file) {
+  if (spec.progressive || spec.arithmetic || spec.restartRows != 0) return;
+  const std::size_t sos = lastScanStart(file);
+  const std::size_t data = sos + 2 + (std::size_t{file[sos + 2]} << 8 | file[sos + 3]);
+  const std::size_t length = file.size() - 2 - data;  // up to the end-of-image marker
+  if (length < 16) return;  // a short scan may end in bytes of padding alone
+  std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(data + length / 2));
+  cut.insert(cut.end(), {0xFF, 0xD9});
+  requireRefused(cut, readJpeg);
 }
 
 void checkWrittenFile(FuzzedDataProvider& in) {
@@ -59,6 +76,7 @@ void checkWrittenFile(FuzzedDataProvider& in) {
 
   const auto cut = in.ConsumeIntegralInRange<std::size_t>(0, lastScanStart(file));
   requireRefused(std::span(file).first(cut), readJpeg);
+  checkScanCutByMarker(spec, file);
 }
 
 }  // namespace

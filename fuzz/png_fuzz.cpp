@@ -1,5 +1,6 @@
 // The PNG loader. An input that starts with the PNG signature is taken as a file: it loads
-// as a picture that keeps every promise of a loaded picture, or fails with an Error. Any
+// as a picture that keeps every promise of a loaded picture and has no more pixels than its
+// data can describe, or fails with an Error. Any
 // other input chooses a file that libpng writes (colour type, depth, size, interlacing,
 // filters, palette, transparency and samples), so that every path of the loader is reached
 // with data that passes libpng's checks: that file must load with exactly the colours of its
@@ -76,7 +77,9 @@ void checkWrittenFile(FuzzedDataProvider& in) {
   const auto spec = chooseSpec(in);
   const auto file = pngFile(spec);
   const auto picture = readPng(file);
-  checkLoadedPicture(picture, readPngHeader(file));
+  const auto header = readPngHeader(file);
+  checkLoadedPicture(picture, header);
+  require(picture.pixelCount() <= *header.pixelsTheDataCanHold);
   for (std::uint32_t y = 0; y < spec.height; ++y)
     for (std::uint32_t x = 0; x < spec.width; ++x)
       require(picture.pixel(x, y) == expectedPixel(spec, std::size_t{y} * spec.width + x));
@@ -94,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkWrittenFile(in);
     return 0;
   }
-  checkAnyFile({data, size}, readPng, readPngHeader);
+  // Deflate cannot make more image data than the header reader allows for the file's size.
+  if (const auto loaded = checkAnyFile({data, size}, readPng, readPngHeader))
+    require(loaded->first.pixelCount() <= *loaded->second.pixelsTheDataCanHold);
   return 0;
 }
