@@ -21,7 +21,7 @@
 #include "container/ContainerBuilder.h"
 #include "container/ContainerTree.h"
 #include "container/Extraction.h"
-#include "support/PictureChecks.h"
+#include "support/Require.h"
 #include "support/ScratchFolder.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "base/Files.h"
 #include "container/ContainerTree.h"
 #include "container/Extraction.h"
-#include "support/PictureChecks.h"
+#include "support/Require.h"
 #include "support/ScratchFolder.h"
 
 namespace {

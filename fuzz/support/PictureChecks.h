@@ -11,12 +11,9 @@
 #include "base/Bmp.h"
 #include "base/Errors.h"
 #include "base/Picture.h"
+#include "support/Require.h"
 
 namespace tolvane::fuzz {
-
-inline void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Larger pictures are valid but only cost time in a BMP round trip.
 inline constexpr std::uint64_t kRoundTripPixels = std::uint64_t{1} << 20;
