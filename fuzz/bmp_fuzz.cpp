@@ -1,20 +1,13 @@
-// The BMP reader on any bytes: a picture or an Error, and a picture it gives survives
-// our writer and reader unchanged and has the size the header reader declares.
+// The BMP reader on any bytes: a picture or an Error, and a picture it gives has the size the
+// header reader declares and survives our writer and reader unchanged. (A run-length file
+// may end its data early, so a small one can give a large picture.)
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "base/Bmp.h"
-#include "base/Errors.h"
+#include "support/PictureChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  try {
-    const auto picture = tolvane::readBmp({data, size});
-    const auto header = tolvane::readBmpHeader({data, size});
-    if (header.size != tolvane::PictureSize{picture.width(), picture.height()}) std::abort();
-    if (picture.pixelCount() > (1u << 20)) return 0;  // keep runs fast
-    if (tolvane::readBmp(tolvane::writeBmp(picture)) != picture) std::abort();
-  } catch (const tolvane::Error&) {
-  }
+  tolvane::fuzz::checkAnyFile({data, size}, tolvane::readBmp, tolvane::readBmpHeader);
   return 0;
 }

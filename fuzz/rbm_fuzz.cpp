@@ -1,6 +1,7 @@
 // RBM reader: any bytes either open as an archive, fail the header check, or fail with an
 // Error; every image of an archive that opens is inspected, and every image the browser
-// would show decodes to the picture of the pixel data behind its image header.
+// would show decodes to the picture of the pixel data behind its image header, which
+// survives export as BMP and reading back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "base/Errors.h"
 #include "rbm/RbmArchive.h"
+#include "support/PictureChecks.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ void showImage(const tolvane::RbmArchive& archive, std::size_t k) {
   const auto expected = tolvane::DecodeBitmap(pixels, header.codecBitFormat(), header.Width, header.Height,
                                               [](const tolvane::CodecMessage&) { std::abort(); });
   if (!expected || !(*picture == *expected)) std::abort();
+  tolvane::fuzz::require(tolvane::readBmp(tolvane::writeBmp(*picture)) == *picture);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // RSRC2 files: the raw input is recognised or refused; behind a prefix it is loaded and every
 // picture, frame and sound is read and decoded, each either succeeding or failing with an
-// Error, never reading outside the file.
+// Error, never reading outside the file; a decoded picture has the size the header gives
+// its item and survives export as BMP and reading back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "base/Errors.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2Items.h"
+#include "support/PictureChecks.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ void decode(const RSRC2File& file, RSRC2Target target) {
   try {
     const auto picture = DecodeRSRC2Item(file, target);
     if (picture.width() != size.width || picture.height() != size.height) std::abort();
+    fuzz::require(readBmp(writeBmp(picture)) == picture);
   } catch (const Error&) {
   }
 }

@@ -39,9 +39,12 @@ JpegJob& jobOf(j_common_ptr cinfo) { return *static_cast<JpegJob*>(cinfo->client
   std::longjmp(job.jump, 1);
 }
 
-// Warnings are ignored, except running out of data: the rest of the picture would be grey.
+// Warnings are ignored, except a scan's data ending early, at the end of the file or at a
+// marker (an end-of-image marker in the middle of a scan): the rest of the picture would be
+// grey.
 void onMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) onError(cinfo);
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) onError(cinfo);
 }
 
 void onProgress(j_common_ptr cinfo) {
