@@ -10,9 +10,28 @@
 #include <system_error>
 
 #include "base/Errors.h"
+#include "base/FileFaults.h"
 
 namespace tolvane {
 namespace {
+
+FileFaults* installedFaults = nullptr;
+
+// True, with errno set, when the installed faults fail this step.
+bool failedByFaults(FileStep step) {
+  if (installedFaults == nullptr) [[likely]]
+    return false;
+  const int error = installedFaults->failure(step);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
+
+// Closes the file and reports what close says, or the fault injected there (0 or -1).
+int closeReporting(FileDescriptor& file) {
+  const int result = file.close();
+  return failedByFaults(FileStep::Close) ? -1 : result;
+}
 
 std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
@@ -129,6 +148,12 @@ constexpr const char* kTemporaryName = ".tolvane-XXXXXX";
 
 }  // namespace
 
+ScopedFileFaults::ScopedFileFaults(FileFaults& faults) : previous_(installedFaults) {
+  installedFaults = &faults;
+}
+
+ScopedFileFaults::~ScopedFileFaults() { installedFaults = previous_; }
+
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
     close();
@@ -190,7 +215,7 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::
 
 void FileSink::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t put = failedByFaults(FileStep::Write) ? -1 : ::write(fd_, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
       throw cannotWrite(path_, errno);
@@ -204,18 +229,21 @@ void replaceFile(const std::filesystem::path& requested, const FileProducer& pro
   const TargetState state = inspectTarget(target);
   const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / kTemporaryName).string();
-  FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
+  FileDescriptor file(failedByFaults(FileStep::Create) ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC));
   if (file.get() < 0) throw cannotCreate(target, errno);
   TemporaryFile temporary(pattern);
   FileSink sink(file.get(), target);
   produce(sink);
-  if (::fchmod(file.get(), state.mode) != 0) throw cannotCreate(target, errno);
+  if (failedByFaults(FileStep::Mode) || ::fchmod(file.get(), state.mode) != 0)
+    throw cannotCreate(target, errno);
   // The new bytes reach the disk before the rename can replace an old file, so that a
   // crash leaves the old file or the new one, never a torn one. A new file has nothing
   // to protect and is written like any other.
-  if (state.exists && ::fsync(file.get()) != 0) throw cannotWrite(target, errno);
-  if (file.close() != 0) throw cannotWrite(target, errno);
-  if (::rename(temporary.path().c_str(), target.c_str()) != 0) throw cannotCreate(target, errno);
+  if (state.exists && (failedByFaults(FileStep::Flush) || ::fsync(file.get()) != 0))
+    throw cannotWrite(target, errno);
+  if (closeReporting(file) != 0) throw cannotWrite(target, errno);
+  if (failedByFaults(FileStep::Rename) || ::rename(temporary.path().c_str(), target.c_str()) != 0)
+    throw cannotCreate(target, errno);
   temporary.consumed();
 }
 
@@ -261,8 +289,10 @@ void FolderHandle::writeFile(const std::string& name, const FileProducer& produc
   };
   // Looked at first, so that a device or a pipe is never opened.
   refuseAnythingButAFile();
-  FileDescriptor file(::openat(fd_.get(), name.c_str(),
-                               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  FileDescriptor file(failedByFaults(FileStep::Create)
+                          ? -1
+                          : ::openat(fd_.get(), name.c_str(),
+                                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (file.get() < 0) {
     const int error = errno;
     refuseAnythingButAFile();
@@ -276,7 +306,7 @@ void FolderHandle::writeFile(const std::string& name, const FileProducer& produc
   if (info.st_size != 0 && ::ftruncate(file.get(), 0) != 0) throw cannotCreate(where, errno);
   FileSink sink(file.get(), where);
   produce(sink);
-  if (file.close() != 0) throw cannotWrite(where, errno);
+  if (closeReporting(file) != 0) throw cannotWrite(where, errno);
 }
 
 void writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
