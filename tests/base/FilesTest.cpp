@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StepFaults.h"
+#include "FaultWalk.h"
 #include "TestFolder.h"
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -319,8 +319,7 @@ TEST_F(FilesTest, AFailureAtAnyStepOfAReplacementKeepsTheOldFile) {
       SCOPED_TRACE(point.name());
       reset();
       testing::StepFaults faults(point);
-      const bool creating = point.step == FileStep::Create || point.step == FileStep::Mode ||
-                            point.step == FileStep::Rename;
+      const bool creating = testing::failsToCreate(point.step);
       try {
         const ScopedFileFaults installed(faults);
         replaceFile(target, produce);

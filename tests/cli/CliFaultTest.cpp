@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "StepFaults.h"
+#include "FaultWalk.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
 #include "cli/CliRun.h"
@@ -174,8 +174,7 @@ TEST_P(CliFaultTest, AFailureAtAnyStepKeepsTheFileAndIsReported) {
     const auto before = snapshot(work_);
     const auto run = testing::runProgram(TOLVANE_CLI_FAULTS, args,
                                          "TOLVANE_FAULT=" + testing::shellQuoted(point.name()));
-    const bool creating = point.step == FileStep::Create || point.step == FileStep::Mode ||
-                          point.step == FileStep::Rename;
+    const bool creating = testing::failsToCreate(point.step);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string("tolvane-cli: ") + (creating ? "Cannot create file \"" : "Cannot write file \"") +
                            (work_ / writer.target).string() + "\". " +
