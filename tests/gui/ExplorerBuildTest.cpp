@@ -137,4 +137,29 @@ TEST_F(Build, AFailureAtAnyStepOfTheSaveKeepsTheOldContainer) {
       });
 }
 
+// A file turned into a link to one outside while the folder is packed (as the window lets
+// other events in after each progress line): the central handler names it, and nothing is
+// offered for saving or saved.
+TEST_F(Build, AFolderThatChangesWhileItIsPackedIsReportedAndNothingIsSaved) {
+  writeFile("pack/a.txt", "aaa");
+  writeFile("pack/b.txt", "bbb");
+  writeFile("secret", "sec");
+  platform.folderAnswers.push_back(folderPath("pack"));
+  platform.whileProcessingMessages = [this] {
+    std::filesystem::remove(dir / "pack/b.txt");
+    std::filesystem::create_symlink(dir / "secret", dir / "pack/b.txt");
+    platform.whileProcessingMessages = nullptr;
+  };
+  find<QToolButton>("NewRSRCBtn")->click();
+  ASSERT_EQ(platform.exceptions.size(), 1u);
+  EXPECT_EQ(platform.exceptions[0], "Cannot read \"" + QString::fromStdString((dir / "pack/b.txt").string()) +
+                                        "\": it changed after its folder was listed; it is now a symbolic "
+                                        "link, which is not followed.");
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_TRUE(platform.saveDialogs.empty());
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"pack", "secret"})) << "no container saved";
+}
+
 }  // namespace
