@@ -167,7 +167,9 @@ protected:
   static constexpr int kWidth = 37, kHeight = 23;
 
   void SetUp() override {
-    if (std::string(TOLVANE_CONVERT).empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    // Required: a cross-check that skips would pass where it should fail.
+    ASSERT_NE(std::string(TOLVANE_CONVERT), "")
+        << "ImageMagick's convert was not found when the build was configured; scripts/setup installs it";
     PictureFolder::SetUp();
     convert("-seed 4 -size 37x23 plasma: -depth 8 PNG24:" + (dir_ / "source.png").string());
     convert((dir_ / "source.png").string() +
