@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,14 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-// Every file below `dir` with its bytes.
-std::map<std::string, Bytes> snapshot(const fs::path& dir) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).string()] = readWholeFile(entry.path());
-  return files;
-}
 
 void writeText(const fs::path& path, const std::string& text) {
   writeWholeFile(path, Bytes(text.begin(), text.end()));
@@ -139,11 +130,11 @@ protected:
   // The steps of writing a file that a good run took.
   std::vector<testing::FaultPoint> stepsOfAGoodRun() {
     const auto args = prepare();
-    const auto before = snapshot(work_);
+    const auto before = testing::everythingBelow(work_);
     const auto run = testing::runProgram(TOLVANE_CLI_FAULTS, args,
                                          "TOLVANE_FAULT_COUNTS=" + testing::shellQuoted(counts_.string()));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(snapshot(work_), before) << "the command saved nothing";
+    EXPECT_NE(testing::everythingBelow(work_), before) << "the command saved nothing";
     std::array<int, kFileStepCount> counts{};
     std::ifstream in(counts_);
     for (auto& count : counts) in >> count;
@@ -171,7 +162,7 @@ TEST_P(CliFaultTest, AFailureAtAnyStepKeepsTheFileAndIsReported) {
   for (const auto& point : points) {
     SCOPED_TRACE(point.name());
     const auto args = prepare();
-    const auto before = snapshot(work_);
+    const auto before = testing::everythingBelow(work_);
     const auto run = testing::runProgram(TOLVANE_CLI_FAULTS, args,
                                          "TOLVANE_FAULT=" + testing::shellQuoted(point.name()));
     const bool creating = testing::failsToCreate(point.step);
@@ -179,7 +170,7 @@ TEST_P(CliFaultTest, AFailureAtAnyStepKeepsTheFileAndIsReported) {
     EXPECT_EQ(run.err, std::string("tolvane-cli: ") + (creating ? "Cannot create file \"" : "Cannot write file \"") +
                            (work_ / writer.target).string() + "\". " +
                            std::strerror(testing::realisticError(point.step)) + "\n");
-    EXPECT_EQ(snapshot(work_), before);
+    EXPECT_EQ(testing::everythingBelow(work_), before);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,5 +77,18 @@ inline CliResult runProgram(const std::string& program, const std::vector<std::s
 }
 
 inline CliResult runCli(const std::vector<std::string>& args) { return runProgram(TOLVANE_CLI, args); }
+
+// Everything below `dir`, by relative path: a file's bytes, or "<folder>" for a folder and
+// "<link>" for a symbolic link; so that a comparison shows any file or folder written.
+inline std::map<std::string, std::string> everythingBelow(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const auto name = entry.path().lexically_relative(dir).string();
+    if (entry.is_symlink()) found[name] = "<link>";
+    else if (entry.is_directory()) found[name] = "<folder>";
+    else found[name] = fileText(entry.path());
+  }
+  return found;
+}
 
 }  // namespace tolvane::testing
