@@ -24,6 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct Case {
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+
 class CliFailuresTest : public ::testing::Test {
 protected:
   TestFolder folder_;
@@ -50,16 +56,22 @@ protected:
   std::string cannotCreate(const std::string& name, const std::string& why) const {
     return "tolvane-cli: Cannot create file \"" + path(name) + "\". " + why + "\n";
   }
-};
-
-struct Case {
-  std::vector<std::string> args;
-  int status;
-  std::string err;
+  // Each case fails as it should, prints nothing on stdout and writes nothing.
+  void expectEachFails(const std::vector<Case>& cases) {
+    const auto before = testing::everythingBelow(dir_);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+      const auto run = testing::runCli(c.args);
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(testing::everythingBelow(dir_), before);
+    }
+  }
 };
 
 TEST_F(CliFailuresTest, MissingInputsAreNamed) {
-  const Case cases[] = {
+  expectEachFails({
       {{"container", "list", path("none.bin")}, 1, cannotOpen("none.bin")},
       {{"container", "extract", path("none.bin"), "--into", path("out")}, 1, cannotOpen("none.bin")},
       {{"container", "pack", path("nofolder")}, 105,
@@ -79,16 +91,7 @@ TEST_F(CliFailuresTest, MissingInputsAreNamed) {
       {{"rsr", "diff", path("none.rsr"), path("table.rsr")}, 2, cannotOpen("none.rsr")},
       {{"rsr", "diff", path("table.rsr"), path("none.rsr")}, 2, cannotOpen("none.rsr")},
       {{"picture", "encode", "--bits", "16", path("none.bmp"), path("o.bin")}, 1, cannotOpen("none.bmp")},
-  };
-  const auto before = testing::everythingBelow(dir_);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    const auto run = testing::runCli(c.args);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(testing::everythingBelow(dir_), before);
-  }
+  });
 }
 
 // A target in a folder that is not there, or below a file; a folder to write into that is a
@@ -104,7 +107,7 @@ TEST_F(CliFailuresTest, OutputsThatCannotBeWrittenAreNamed) {
              notFolder + "\n";
     return err;
   };
-  const Case cases[] = {
+  expectEachFails({
       {{"container", "pack", path("System"), "-o", path("missing/out.cnt")}, 1,
        cannotCreate("missing/out.cnt", noFolder)},
       {{"container", "pack", path("System"), "-o", path("file.txt/out.cnt")}, 1,
@@ -131,15 +134,7 @@ TEST_F(CliFailuresTest, OutputsThatCannotBeWrittenAreNamed) {
        cannotCreate("missing/o.bmp", noFolder)},
       {{"picture", "encode", "--bits", "16", path("pic.bmp"), path("file.txt/o.bin")}, 1,
        cannotCreate("file.txt/o.bin", notFolder)},
-  };
-  const auto before = testing::everythingBelow(dir_);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    const auto run = testing::runCli(c.args);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(testing::everythingBelow(dir_), before);
-  }
+  });
 }
 
 }  // namespace

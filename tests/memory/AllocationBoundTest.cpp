@@ -5,31 +5,22 @@
 // plus the pictures really shown, plus a fixed allowance for the libraries' own state.
 #include <gtest/gtest.h>
 
-// jpeglib.h needs size_t and FILE declared first.
-#include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "TestFolder.h"
 #include "ImageUtils.h"
-#include "base/Bmp.h"
 #include "base/Files.h"
 #include "base/PictureLoader.h"
 #include "container/ContainerBytes.h"
 #include "container/ContainerSource.h"
 #include "container/ContainerTree.h"
+#include "pictures/JpegFixtures.h"
 #include "pictures/PictureFixtures.h"
 #include "rbm/RbmArchive.h"
 #include "rbm/RbmBytes.h"
@@ -59,9 +50,8 @@ constexpr std::int64_t kAllowance = 4 << 20;
 using Work = std::function<std::uint64_t(const fs::path& file)>;
 
 struct Outcome {
-  std::int64_t grown = -1;  // peak resident memory over the start, in bytes
   std::uint64_t shown = 0;
-  bool refused = false;     // the work ended in an Error
+  bool refused = false;  // the work ended in an Error
 };
 
 Outcome runWork(const Work& work, const fs::path& file) {
@@ -71,30 +61,6 @@ Outcome runWork(const Work& work, const fs::path& file) {
   } catch (const Error&) {
     outcome.refused = true;
   }
-  return outcome;
-}
-
-// Runs `work` in a child process: only what it adds to the memory counts.
-Outcome measure(const Work& work, const fs::path& file) {
-  if (!kMeasured) return runWork(work, file);
-  int channel[2];
-  if (::pipe(channel) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak so far becomes what is resident now
-    rusage before{}, after{};
-    ::getrusage(RUSAGE_SELF, &before);
-    auto outcome = runWork(work, file);
-    ::getrusage(RUSAGE_SELF, &after);
-    outcome.grown = (after.ru_maxrss - before.ru_maxrss) * std::int64_t{1024};
-    const bool sent = ::write(channel[1], &outcome, sizeof outcome) == sizeof outcome;
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(channel[1]);
-  Outcome outcome;
-  if (::read(channel[0], &outcome, sizeof outcome) != sizeof outcome) outcome.grown = -1;
-  ::close(channel[0]);
-  ::waitpid(child, nullptr, 0);
   return outcome;
 }
 
@@ -170,19 +136,6 @@ Bytes rsrOfEmptyStrings(std::uint32_t strings) {
   return WriteRSR(table);
 }
 
-// A run-length BMP declaring `width` x `height` with a single run.
-Bytes bmpDeclaring(std::int32_t width, std::int32_t height) {
-  testing::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = 8;
-  spec.compression = kBiRle8;
-  spec.colorsUsed = 1;
-  spec.palette = {0, 0, 0, 0};
-  spec.pixels = {255, 0, 0, 1};
-  return testing::bmpFile(spec);
-}
-
 void putBigEndian(Bytes& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
@@ -215,27 +168,7 @@ Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
 
 // An 8 x 8 baseline JPEG whose frame header then declares `width` x `height`.
 Bytes jpegDeclaring(std::uint16_t width, std::uint16_t height) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = cinfo.image_height = 8;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(24, 128);
-  for (int y = 0; y < 8; ++y) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes file(out, out + size);
-  std::free(out);
+  auto file = testing::jpegFile({});
   for (std::size_t i = 0; i + 8 < file.size(); ++i)
     if (file[i] == 0xFF && file[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
       file[i + 5] = static_cast<std::uint8_t>(height >> 8), file[i + 6] = static_cast<std::uint8_t>(height);
@@ -356,7 +289,7 @@ const Case kCases[] = {
     // A string of the table costs 36 bytes (its std::string and its offset while the
     // language is read) for the 5 bytes it takes in the file at the least.
     {"Rsr250000EmptyStrings", [] { return rsrOfEmptyStrings(250000); }, readRsr, false, 10},
-    {"BmpDeclaring65535x4096", [] { return bmpDeclaring(65535, 4096); }, loadAnyPicture, true},
+    {"BmpDeclaring65535x4096", [] { return testing::rleBmp(65535, 4096, 1); }, loadAnyPicture, true},
     {"PngDeclaring65535x4096", [] { return pngDeclaring(65535, 4096); }, loadAnyPicture, true},
     {"JpegDeclaring65535x4096", [] { return jpegDeclaring(65535, 4096); }, loadAnyPicture, true},
     {"Decode65535x4096At16BitsFrom4Bytes", [] { return Bytes(4, 0); }, decodeStream(16, 65535, 4096), true},
@@ -378,15 +311,19 @@ TEST_P(AllocationBound, PeakMemoryStaysWithinAMultipleOfTheFileAndThePicturesSho
   const auto file = folder_.path() / "input";
   writeWholeFile(file, c.file());
   const auto size = fs::file_size(file);
-  const auto outcome = measure(c.work, file);
+  if (!kMeasured) {
+    EXPECT_EQ(runWork(c.work, file).refused, c.refused);
+    return;
+  }
+  const auto growth = testing::peakGrowthOf<Outcome>([&] { return runWork(c.work, file); });
+  const auto& outcome = growth.report;
+  ASSERT_GE(growth.grown, 0) << "the child process did not report";
   EXPECT_EQ(outcome.refused, c.refused);
-  if (!kMeasured) return;
-  ASSERT_GE(outcome.grown, 0) << "the child process did not report";
   const std::int64_t bound =
       static_cast<std::int64_t>(c.multiple * size + outcome.shown) + kAllowance;
   std::cout << "[ memory   ] " << c.name << ": file " << size << " bytes, shown " << outcome.shown
-            << " bytes, peak grew by " << outcome.grown << " bytes (bound " << bound << ")\n";
-  EXPECT_LE(outcome.grown, bound);
+            << " bytes, peak grew by " << growth.grown << " bytes (bound " << bound << ")\n";
+  EXPECT_LE(growth.grown, bound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, AllocationBound, ::testing::ValuesIn(kCases),
