@@ -129,7 +129,7 @@ fuzz::JpegSpec jpegSpec(bool grey, bool progressive, bool arithmetic) {
   fuzz::JpegSpec spec;
   spec.width = 11;
   spec.height = 9;
-  spec.grey = grey;
+  spec.colours = grey ? fuzz::JpegColours::grey : fuzz::JpegColours::rgb;
   spec.progressive = progressive;
   spec.arithmetic = arithmetic;
   spec.lumaH = spec.lumaV = grey ? 1 : 2;

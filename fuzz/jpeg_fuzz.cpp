@@ -25,15 +25,16 @@ JpegSpec chooseSpec(FuzzedDataProvider& in) {
   JpegSpec spec;
   spec.width = in.ConsumeIntegralInRange<std::uint32_t>(1, 48);
   spec.height = in.ConsumeIntegralInRange<std::uint32_t>(1, 48);
-  spec.grey = in.ConsumeBool();
+  spec.colours = in.ConsumeBool() ? JpegColours::grey : JpegColours::rgb;
   spec.progressive = in.ConsumeBool();
   spec.arithmetic = in.ConsumeBool();
   spec.quality = in.ConsumeIntegralInRange(1, 100);
   spec.restartRows = in.ConsumeIntegralInRange(0, 3);
   spec.lumaH = in.ConsumeIntegralInRange(1, 2);
   spec.lumaV = in.ConsumeIntegralInRange(1, 2);
-  spec.samples = in.ConsumeBytes<std::uint8_t>(std::size_t{spec.width} * spec.height * (spec.grey ? 1 : 3));
-  spec.samples.resize(std::size_t{spec.width} * spec.height * (spec.grey ? 1 : 3), 0x80);
+  const std::size_t samples = std::size_t{spec.width} * spec.height * samplesPerPixel(spec.colours);
+  spec.samples = in.ConsumeBytes<std::uint8_t>(samples);
+  spec.samples.resize(samples, 0x80);
   return spec;
 }
 
@@ -67,7 +68,7 @@ void checkWrittenFile(FuzzedDataProvider& in) {
   const auto picture = readJpeg(file);
   checkLoadedPicture(picture, readJpegHeader(file));
   require(picture.width() == spec.width && picture.height() == spec.height);
-  if (spec.grey)
+  if (spec.colours == JpegColours::grey)
     for (std::uint32_t y = 0; y < spec.height; ++y)
       for (std::uint32_t x = 0; x < spec.width; ++x) {
         const auto pixel = picture.pixel(x, y);

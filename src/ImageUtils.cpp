@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "base/Errors.h"
+#include "base/PictureLoader.h"
 
 namespace tolvane {
 namespace {
@@ -233,9 +237,29 @@ std::optional<ByteStream> EncodeBitmap(Picture& picture, std::uint8_t bitFormat,
   return stream;
 }
 
+std::uint64_t pixelsTheStreamCanHold(std::uint64_t bytes, std::uint8_t bitFormat) {
+  if (bitFormat == kBitFormat18) return bytes / 4;
+  // Whole runs of the longest count, then a bare pixel word in what is left.
+  return bytes / 4 * kMaxRunCount + (bytes % 4 >= 2 ? 1 : 0);
+}
+
+void checkStreamProportion(std::uint64_t bytes, std::uint8_t bitFormat, std::uint32_t width,
+                           std::uint32_t height) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  const std::uint64_t capacity = pixelsTheStreamCanHold(bytes, bitFormat);
+  if (pixels <= kPixelsOfAnyFile || pixels <= capacity) return;
+  throw Error("Picture size " + std::to_string(width) + " x " + std::to_string(height) + " (" +
+              std::to_string(pixels) + " pixels) is out of all proportion to its " + std::to_string(bytes) +
+              " bytes of pixel data, which can describe at most " + std::to_string(capacity) + " pixels");
+}
+
 std::optional<Picture> DecodeBitmap(std::span<const std::uint8_t> stream, std::uint8_t bitFormat,
                                     std::uint32_t width, std::uint32_t height,
                                     const CodecMessageSink& show) {
+  if (bitFormat == kBitFormat16 || bitFormat == kBitFormat18) {
+    checkPictureSize(width, height);
+    checkStreamProportion(stream.size(), bitFormat, width, height);
+  }
   if (bitFormat == kBitFormat16) return decodeInto(stream, width, height, PixelFormat::Rgb565, decode16);
   if (bitFormat == kBitFormat18) return decodeInto(stream, width, height, PixelFormat::Bgr0, decode18);
   show(kDecodeUnknownFormat);

@@ -45,10 +45,22 @@ std::optional<ByteStream> EncodeBitmap(Picture& picture, std::uint8_t bitFormat,
 // byte to its end. Pixels the stream does not reach stay white; surplus pixels are ignored;
 // a run header with no pixel word behind it and a trailing partial word add nothing.
 // Any other BitFormat shows kDecodeUnknownFormat and gives nothing. A size outside
-// 1 to 65535 per side (or above the picture limit) throws Error.
+// 1 to 65535 per side (or above the picture limit) throws Error, and so does a picture of
+// more than kPixelsOfAnyFile pixels that the stream cannot describe (see
+// checkStreamProportion), before its pixels are built.
 std::optional<Picture> DecodeBitmap(std::span<const std::uint8_t> stream, std::uint8_t bitFormat,
                                     std::uint32_t width, std::uint32_t height,
                                     const CodecMessageSink& show);
+
+// The most pixels a stream of `bytes` can describe at the BitFormat's densest coding: 1023
+// pixels in 4 bytes (a run header and its pixel word) at 16, a 4-byte word a pixel at 18.
+std::uint64_t pixelsTheStreamCanHold(std::uint64_t bytes, std::uint8_t bitFormat);
+
+// Throws Error when a width x height picture of more than kPixelsOfAnyFile pixels is more
+// than a stream of `bytes` can describe at its BitFormat: a few bytes of a file may not
+// demand a picture of a gigabyte, most of it the white of pixels never reached.
+void checkStreamProportion(std::uint64_t bytes, std::uint8_t bitFormat, std::uint32_t width,
+                           std::uint32_t height);
 
 // The words of the two formats, one helper each. The conversions are templates so that
 // the codecs run the same formula on whole vectors of words.

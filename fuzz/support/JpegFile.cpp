@@ -1,13 +1,7 @@
 #include "JpegFile.h"
 
-// jpeglib.h needs size_t and FILE declared first.
-#include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
-
 #include <csetjmp>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace tolvane::fuzz {
@@ -25,19 +19,34 @@ struct WriteJob {
   std::longjmp(static_cast<WriteJob*>(cinfo->client_data)->jump, 1);
 }
 
+J_COLOR_SPACE samplesSpace(JpegColours colours) {
+  switch (colours) {
+    case JpegColours::grey: return JCS_GRAYSCALE;
+    case JpegColours::cmyk:
+    case JpegColours::ycck: return JCS_CMYK;
+    default: return JCS_RGB;
+  }
+}
+
 void configure(WriteJob& job, const JpegSpec& spec) {
   auto& cinfo = job.cinfo;
   cinfo.image_width = spec.width;
   cinfo.image_height = spec.height;
-  cinfo.input_components = spec.grey ? 1 : 3;
-  cinfo.in_color_space = spec.grey ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.input_components = samplesPerPixel(spec.colours);
+  cinfo.in_color_space = samplesSpace(spec.colours);
   jpeg_set_defaults(&cinfo);
+  if (spec.colours == JpegColours::ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
   jpeg_set_quality(&cinfo, spec.quality, TRUE);
   cinfo.comp_info[0].h_samp_factor = spec.lumaH;
   cinfo.comp_info[0].v_samp_factor = spec.lumaV;
   cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
   cinfo.restart_in_rows = spec.restartRows;
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  if (!spec.scans.empty()) {
+    cinfo.scan_info = spec.scans.data();
+    cinfo.num_scans = static_cast<int>(spec.scans.size());
+  } else if (spec.progressive) {
+    jpeg_simple_progression(&cinfo);
+  }
 }
 
 bool write(WriteJob& job, const JpegSpec& spec) {
@@ -56,6 +65,15 @@ bool write(WriteJob& job, const JpegSpec& spec) {
 }
 
 }  // namespace
+
+int samplesPerPixel(JpegColours colours) {
+  switch (colours) {
+    case JpegColours::grey: return 1;
+    case JpegColours::cmyk:
+    case JpegColours::ycck: return 4;
+    default: return 3;
+  }
+}
 
 std::vector<std::uint8_t> jpegFile(const JpegSpec& spec) {
   WriteJob job;

@@ -1,18 +1,39 @@
 #include "base/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include "base/Errors.h"
+#include "base/FileFaults.h"
 
 namespace tolvane {
 namespace {
+
+FileFaults* installedFaults = nullptr;
+
+// True, with errno set, when the installed faults fail this step.
+bool failedByFaults(FileStep step) {
+  if (installedFaults == nullptr) [[likely]]
+    return false;
+  const int error = installedFaults->failure(step);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
+
+// Closes the file and reports what close says, or the fault injected there (0 or -1).
+int closeReporting(FileDescriptor& file) {
+  const int result = file.close();
+  return failedByFaults(FileStep::Close) ? -1 : result;
+}
 
 std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
@@ -62,6 +83,28 @@ CannotCreateFile cannotCreateFolder(const std::filesystem::path& path, const std
 
 FileIdentity identityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// A listed name that no longer leads to what the listing found there.
+Error changedSinceListed(const std::filesystem::path& path, const std::string& how) {
+  return Error("Cannot read " + quoted(path) + ": it changed after its folder was listed; " + how + ".");
+}
+
+// How the thing at `name` differs from `listed`, when something else stands there now
+// (nothing, a link, another kind); empty while it is still of the listed kind.
+std::string changeOfKind(int folder, const FolderEntry& listed) {
+  struct stat info{};
+  if (::fstatat(folder, listed.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? "it is gone" : std::strerror(errno);
+  if (S_ISLNK(info.st_mode)) return "it is now a symbolic link, which is not followed";
+  const bool stillThatKind = listed.kind == FolderEntry::Kind::Folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+  return stillThatKind ? "" : "it is now " + kindName(info.st_mode);
+}
+
+FolderEntry::Kind entryKind(mode_t mode) {
+  if (S_ISDIR(mode)) return FolderEntry::Kind::Folder;
+  if (S_ISREG(mode)) return FolderEntry::Kind::File;
+  return FolderEntry::Kind::Other;
 }
 
 // A name that openat resolves inside its folder: "..", "." or a "/" would lead elsewhere.
@@ -129,6 +172,12 @@ constexpr const char* kTemporaryName = ".tolvane-XXXXXX";
 
 }  // namespace
 
+ScopedFileFaults::ScopedFileFaults(FileFaults& faults) : previous_(installedFaults) {
+  installedFaults = &faults;
+}
+
+ScopedFileFaults::~ScopedFileFaults() { installedFaults = previous_; }
+
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
     close();
@@ -177,6 +226,12 @@ std::size_t InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out)
   return done;
 }
 
+std::uint64_t InputFile::currentSize() const {
+  struct stat info{};
+  if (::fstat(fd_.get(), &info) != 0) throw cannotRead(path_, errno);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t limit) {
   const InputFile file(path);
   if (file.size() > limit)
@@ -188,9 +243,80 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::
   return bytes;
 }
 
+FolderReader FolderReader::open(const std::filesystem::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) throw Error("Cannot open folder " + quoted(path) + ". " + std::strerror(errno));
+  return FolderReader(std::move(fd), path);
+}
+
+std::vector<FolderEntry> FolderReader::list() const {
+  // The stream gets a descriptor of its own to close; it shares the position, so it starts
+  // from the beginning.
+  const int own = ::dup(fd_.get());
+  if (own < 0) throw Error("Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(::fdopendir(own), ::closedir);
+  if (!stream) {
+    const int error = errno;
+    ::close(own);
+    throw Error("Cannot list folder " + quoted(path_) + ". " + std::strerror(error));
+  }
+  ::rewinddir(stream.get());
+  std::vector<FolderEntry> entries;
+  for (errno = 0; const dirent* found = ::readdir(stream.get()); errno = 0) {
+    const std::string name = found->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info{};
+    if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      throw Error("Cannot read " + quoted(path_ / name) + ". " + std::strerror(errno));
+    }
+    entries.push_back({name, entryKind(info.st_mode), (info.st_mode & S_IWUSR) != 0, identityOf(info),
+                       static_cast<std::uint64_t>(info.st_size)});
+  }
+  if (errno != 0) throw Error("Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
+  return entries;
+}
+
+FolderReader FolderReader::subfolder(const FolderEntry& listed) const {
+  const auto where = path_ / listed.name;
+  FileDescriptor sub(::openat(fd_.get(), listed.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (sub.get() < 0) {
+    const int error = errno;
+    const auto change = changeOfKind(fd_.get(), listed);
+    if (!change.empty()) throw changedSinceListed(where, change);
+    throw Error("Cannot open folder " + quoted(where) + ". " + std::strerror(error));
+  }
+  struct stat info{};
+  if (::fstat(sub.get(), &info) != 0) throw Error("Cannot open folder " + quoted(where) + ". " + std::strerror(errno));
+  if (identityOf(info) != listed.identity) throw changedSinceListed(where, "another folder stands at its name now");
+  return FolderReader(std::move(sub), where);
+}
+
+InputFile FolderReader::file(const FolderEntry& listed) const {
+  const auto where = path_ / listed.name;
+  // Looked at first, so that a device or a pipe put there since is never opened.
+  if (const auto change = changeOfKind(fd_.get(), listed); !change.empty()) throw changedSinceListed(where, change);
+  FileDescriptor fd(::openat(fd_.get(), listed.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int error = errno;
+    const auto change = changeOfKind(fd_.get(), listed);
+    if (!change.empty()) throw changedSinceListed(where, change);
+    throw cannotOpen(where, error);
+  }
+  struct stat info{};
+  if (::fstat(fd.get(), &info) != 0) throw cannotOpen(where, errno);
+  if (identityOf(info) != listed.identity || !S_ISREG(info.st_mode))
+    throw changedSinceListed(where, "another file stands at its name now");
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size != listed.size)
+    throw changedSinceListed(where, "it was " + std::to_string(listed.size) + " bytes long then and is " +
+                                        std::to_string(size) + " bytes now");
+  return InputFile(where, std::move(fd), size, identityOf(info));
+}
+
 void FileSink::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t put = failedByFaults(FileStep::Write) ? -1 : ::write(fd_, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
       throw cannotWrite(path_, errno);
@@ -204,18 +330,21 @@ void replaceFile(const std::filesystem::path& requested, const FileProducer& pro
   const TargetState state = inspectTarget(target);
   const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / kTemporaryName).string();
-  FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
+  FileDescriptor file(failedByFaults(FileStep::Create) ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC));
   if (file.get() < 0) throw cannotCreate(target, errno);
   TemporaryFile temporary(pattern);
   FileSink sink(file.get(), target);
   produce(sink);
-  if (::fchmod(file.get(), state.mode) != 0) throw cannotCreate(target, errno);
+  if (failedByFaults(FileStep::Mode) || ::fchmod(file.get(), state.mode) != 0)
+    throw cannotCreate(target, errno);
   // The new bytes reach the disk before the rename can replace an old file, so that a
   // crash leaves the old file or the new one, never a torn one. A new file has nothing
   // to protect and is written like any other.
-  if (state.exists && ::fsync(file.get()) != 0) throw cannotWrite(target, errno);
-  if (file.close() != 0) throw cannotWrite(target, errno);
-  if (::rename(temporary.path().c_str(), target.c_str()) != 0) throw cannotCreate(target, errno);
+  if (state.exists && (failedByFaults(FileStep::Flush) || ::fsync(file.get()) != 0))
+    throw cannotWrite(target, errno);
+  if (closeReporting(file) != 0) throw cannotWrite(target, errno);
+  if (failedByFaults(FileStep::Rename) || ::rename(temporary.path().c_str(), target.c_str()) != 0)
+    throw cannotCreate(target, errno);
   temporary.consumed();
 }
 
@@ -261,8 +390,10 @@ void FolderHandle::writeFile(const std::string& name, const FileProducer& produc
   };
   // Looked at first, so that a device or a pipe is never opened.
   refuseAnythingButAFile();
-  FileDescriptor file(::openat(fd_.get(), name.c_str(),
-                               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  FileDescriptor file(failedByFaults(FileStep::Create)
+                          ? -1
+                          : ::openat(fd_.get(), name.c_str(),
+                                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (file.get() < 0) {
     const int error = errno;
     refuseAnythingButAFile();
@@ -276,7 +407,7 @@ void FolderHandle::writeFile(const std::string& name, const FileProducer& produc
   if (info.st_size != 0 && ::ftruncate(file.get(), 0) != 0) throw cannotCreate(where, errno);
   FileSink sink(file.get(), where);
   produce(sink);
-  if (file.close() != 0) throw cannotWrite(where, errno);
+  if (closeReporting(file) != 0) throw cannotWrite(where, errno);
 }
 
 void writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -54,8 +54,14 @@ public:
   // Fills `out` from `offset` on; returns how many bytes there were, fewer than asked only
   // where the file ends.
   std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  // The length now, which another program may have changed since the file was opened.
+  std::uint64_t currentSize() const;
 
 private:
+  friend class FolderReader;
+  InputFile(std::filesystem::path path, FileDescriptor fd, std::uint64_t size, FileIdentity identity)
+      : path_(std::move(path)), fd_(std::move(fd)), size_(size), identity_(identity) {}
+
   std::filesystem::path path_;
   FileDescriptor fd_;
   std::uint64_t size_ = 0;
@@ -67,6 +73,41 @@ private:
 // reading).
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path,
                                         std::uint64_t limit = kMaxAddressableFileSize);
+
+// What a folder's listing found at one name; a symbolic link is a link (Kind::Other), not
+// what it leads to.
+struct FolderEntry {
+  enum class Kind { Folder, File, Other };  // File: a regular file
+  std::string name;
+  Kind kind = Kind::Other;
+  bool ownerWritable = false;
+  FileIdentity identity;
+  std::uint64_t size = 0;
+};
+
+// A folder open for reading by its descriptor. What it lists is opened relative to it,
+// never through a symbolic link, and only while it is what the listing found: a folder or
+// file removed since, replaced, turned into a link or of another length is refused with an
+// Error naming it, so that nothing outside the folder is read and a folder that changes
+// while it is read is never half read.
+class FolderReader {
+public:
+  // The folder at `path`, which is the user's choice and may be reached through links.
+  static FolderReader open(const std::filesystem::path& path);
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+  // Every entry but "." and "..", in the order the system gives them; an entry removed
+  // while the listing runs is left out.
+  std::vector<FolderEntry> list() const;
+  FolderReader subfolder(const FolderEntry& listed) const;
+  InputFile file(const FolderEntry& listed) const;
+
+private:
+  FolderReader(FileDescriptor fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  FileDescriptor fd_;
+  std::filesystem::path path_;
+};
 
 // Where a file's new content is written, piece by piece. A failed write throws Error.
 class FileSink {

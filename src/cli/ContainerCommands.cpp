@@ -188,16 +188,16 @@ void extractContainer(const ContainerOptions& o) {
 
 // ---- pack -------------------------------------------------------------------------
 
-std::uint64_t countFiles(const fs::path& folder) {
+std::uint64_t countFiles(const FolderReader& folder) {
   const auto listing = listFolder(folder);
   std::uint64_t count = listing.files.size();
-  for (const auto& sub : listing.folders) count += countFiles(folder / sub.diskName);
+  for (const auto& sub : listing.folders) count += countFiles(folder.subfolder(sub.listed));
   return count;
 }
 
 void packFolder(const ContainerOptions& o) {
   std::optional<ProgressBar> bar;
-  if (ProgressBar::wanted()) bar.emplace("Packing", countFiles(o.folder));
+  if (ProgressBar::wanted()) bar.emplace("Packing", countFiles(FolderReader::open(o.folder)));
   const auto built = buildContainer(o.folder, [&bar](std::string_view) {
     if (bar) bar->step();
   });

@@ -23,23 +23,28 @@ void requireBelowLimit(std::uint64_t size, const std::filesystem::path& where) {
                       " bytes or more): " + where.string());
 }
 
-// Appends the file's bytes and 0 to 3 zero bytes up to a multiple of 4 to the data area,
-// reading straight into it; returns the bytes read: the file's length when it was opened,
-// or less if it shrank since. `containerSize` is the size of the container so far.
-std::uint32_t appendFile(const std::filesystem::path& path, DataArea& data,
+// Appends the listed file's bytes and 0 to 3 zero bytes up to a multiple of 4 to the data
+// area, reading straight into it; returns its length. A file that changed since the listing,
+// or while it is read, is refused: its entry would not say what the container holds.
+// `containerSize` is the size of the container so far.
+std::uint32_t appendFile(const FolderReader& folder, const FolderEntry& listed, DataArea& data,
                          std::uint64_t containerSize) {
-  const InputFile file(path);
-  const auto size = file.size();
-  if (size >= kLimit)
-    throw PackRefused("File too large for a container (" + std::to_string(size) +
+  const auto path = folder.path() / listed.name;
+  if (listed.size >= kLimit)
+    throw PackRefused("File too large for a container (" + std::to_string(listed.size) +
                       " bytes, at most 4294967295): " + path.string());
-  requireBelowLimit(containerSize + paddedLength(size), path);
+  requireBelowLimit(containerSize + paddedLength(listed.size), path);
+  const InputFile file = folder.file(listed);
+  const auto size = static_cast<std::size_t>(listed.size);
   const auto padded = static_cast<std::size_t>(paddedLength(size));
   const auto bytes = data.extend(padded);
-  const std::size_t done = file.readAt(0, bytes.first(static_cast<std::size_t>(size)));
-  data.shrink(padded - static_cast<std::size_t>(paddedLength(done)));
-  std::fill(bytes.begin() + done, bytes.begin() + paddedLength(done), std::uint8_t{0});
-  return static_cast<std::uint32_t>(done);
+  const std::size_t done = file.readAt(0, bytes.first(size));
+  if (const auto now = file.currentSize(); done != size || now != size)
+    throw Error("Cannot read \"" + path.string() + "\": it changed while it was read; it was " +
+                std::to_string(size) + " bytes long when it was opened and is " + std::to_string(now) +
+                " bytes now.");
+  std::fill(bytes.begin() + size, bytes.end(), std::uint8_t{0});
+  return static_cast<std::uint32_t>(size);
 }
 
 // Readers stop at kMaxContainerDepth levels, so nothing deeper is packed.
@@ -51,17 +56,17 @@ void requireReadableDepth(unsigned depth, const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::uint32_t WriteDirectory(const std::filesystem::path& relative,
-                             const std::filesystem::path& base, ByteStream& directory,
-                             DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,
-                             const PackProgress& progress, unsigned depth) {
-  const auto folder = base / relative;
-  requireReadableDepth(depth, folder);
+namespace {
+
+std::uint32_t writeDirectory(const FolderReader& folder, ByteStream& directory, DataArea& data,
+                             std::uint32_t parentRecord, OffsetList& offsets, const PackProgress& progress,
+                             unsigned depth) {
+  requireReadableDepth(depth, folder.path());
   const auto listing = listFolder(folder);
   const TDirRecord record{parentRecord, static_cast<std::uint32_t>(listing.folders.size()),
                           static_cast<std::uint32_t>(listing.files.size())};
   requireBelowLimit(directory.size() + TDirRecord::kSize + record.entriesSize() + data.size(),
-                    folder);
+                    folder.path());
 
   const auto recordOffset = static_cast<std::uint32_t>(directory.size());
   directory.seekToEnd();
@@ -72,8 +77,8 @@ std::uint32_t WriteDirectory(const std::filesystem::path& relative,
   for (const auto& sub : listing.folders) {
     const auto slot = directory.position();
     TDirEntry entry{nameField(sub.name), 0};
-    entry.RecordOffset = WriteDirectory(relative / sub.diskName, base, directory, data,
-                                        recordOffset, offsets, progress, depth + 1);
+    entry.RecordOffset = writeDirectory(folder.subfolder(sub.listed), directory, data, recordOffset, offsets,
+                                        progress, depth + 1);
     directory.seek(slot);
     entry.write(directory);
   }
@@ -81,10 +86,20 @@ std::uint32_t WriteDirectory(const std::filesystem::path& relative,
     if (progress) progress(file.name);
     TFileEntry entry{nameField(file.name), 0, 0};
     offsets.push_back(static_cast<std::uint32_t>(data.size()));
-    entry.Size = appendFile(folder / file.diskName, data, directory.size() + data.size());
+    entry.Size = appendFile(folder, file.listed, data, directory.size() + data.size());
     entry.write(directory);
   }
   return recordOffset;
+}
+
+}  // namespace
+
+std::uint32_t WriteDirectory(const std::filesystem::path& relative,
+                             const std::filesystem::path& base, ByteStream& directory,
+                             DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,
+                             const PackProgress& progress, unsigned depth) {
+  return writeDirectory(FolderReader::open(base / relative), directory, data, parentRecord, offsets, progress,
+                        depth);
 }
 
 void FixDataOffsets(ByteStream& directory, OffsetList& offsets, std::uint32_t recordOffset) {

@@ -34,7 +34,10 @@ using PackProgress = std::function<void(std::string_view name)>;
 // Packs base / relative at the end of the directory stream, its subfolders' records after
 // its own; returns the offset of the TDirRecord it wrote. File entries keep DataOffset 0:
 // FixDataOffsets fills them in. `depth` is the folder's level, 1 for the packed folder;
-// a folder below kMaxContainerDepth levels is refused (PackRefused).
+// a folder below kMaxContainerDepth levels is refused (PackRefused). Folders and files are
+// read through the folders they were listed in (FolderReader): one that is removed,
+// replaced, turned into a link or changes its length while the folder is packed ends the
+// build with an Error naming it.
 std::uint32_t WriteDirectory(const std::filesystem::path& relative,
                              const std::filesystem::path& base, ByteStream& directory,
                              DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,

@@ -52,12 +52,6 @@ std::span<std::uint8_t> DataArea::extend(std::size_t count) {
   return room;
 }
 
-void DataArea::shrink(std::size_t count) {
-  auto& block = blocks_.back();
-  block.used -= count;
-  size_ -= count;
-}
-
 void DataArea::writeTo(FileSink& sink) const {
   for (const auto& block : blocks_) sink.write({block.data, block.used});
 }

@@ -25,8 +25,6 @@ public:
   std::uint64_t size() const noexcept { return size_; }
   // `count` bytes of room at the end, which then belong to the area; contiguous.
   std::span<std::uint8_t> extend(std::size_t count);
-  // Gives back the last `count` bytes of the latest extend.
-  void shrink(std::size_t count);
   void writeTo(FileSink& sink) const;
   std::vector<std::uint8_t> bytes() const;
 

@@ -1,11 +1,6 @@
 #include "container/FolderListing.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <system_error>
 
 #include "base/Cp1252.h"
 #include "container/ContainerBuilder.h"
@@ -13,21 +8,15 @@
 namespace tolvane {
 namespace {
 
-enum class Kind { Folder, File, LeftOut };
-
-Kind kindOf(const std::filesystem::path& path, const std::string& name) {
-  if (name.starts_with('.')) return Kind::LeftOut;
-  struct stat info{};
-  if (::lstat(path.c_str(), &info) != 0)
-    throw Error("Cannot read \"" + path.string() + "\". " + std::strerror(errno));
-  if (S_ISDIR(info.st_mode)) return Kind::Folder;
-  if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0) return Kind::File;
-  return Kind::LeftOut;
+// Whether the builder packs the entry: plain folders, and visible files their owner may write.
+bool packed(const FolderEntry& entry) {
+  if (entry.name.starts_with('.')) return false;
+  return entry.kind == FolderEntry::Kind::Folder || (entry.kind == FolderEntry::Kind::File && entry.ownerWritable);
 }
 
 void sortByDiskName(std::vector<ListedEntry>& entries) {
   std::sort(entries.begin(), entries.end(),
-            [](const ListedEntry& a, const ListedEntry& b) { return a.diskName < b.diskName; });
+            [](const ListedEntry& a, const ListedEntry& b) { return a.listed.name < b.listed.name; });
 }
 
 }  // namespace
@@ -41,19 +30,14 @@ std::string containerNameFor(const std::string& diskName, const std::filesystem:
   return *name;
 }
 
-FolderListing listFolder(const std::filesystem::path& folder) {
-  std::error_code error;
+FolderListing listFolder(const FolderReader& folder) {
   FolderListing listing;
-  for (std::filesystem::directory_iterator it(folder, error);
-       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    const auto& path = it->path();
-    const auto diskName = path.filename().string();
-    const auto kind = kindOf(path, diskName);
-    if (kind == Kind::LeftOut) continue;
-    auto& list = kind == Kind::Folder ? listing.folders : listing.files;
-    list.push_back({diskName, containerNameFor(diskName, path)});
+  for (auto& entry : folder.list()) {
+    if (!packed(entry)) continue;
+    auto& list = entry.kind == FolderEntry::Kind::Folder ? listing.folders : listing.files;
+    auto name = containerNameFor(entry.name, folder.path() / entry.name);
+    list.push_back({std::move(entry), std::move(name)});
   }
-  if (error) throw Error("Cannot list folder \"" + folder.string() + "\". " + error.message());
   sortByDiskName(listing.folders);
   sortByDiskName(listing.files);
   return listing;

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
 #include "container/ContainerFormat.h"
 
 // What the builder packs of one folder on disk, and under which names.
 namespace tolvane {
 
 struct ListedEntry {
-  std::string diskName;  // the host's name (UTF-8), to open the entry
-  std::string name;      // the same name in Windows-1252, for the container
+  FolderEntry listed;  // as the folder's listing found it, under the host's name (UTF-8)
+  std::string name;    // the same name in Windows-1252, for the container
 };
 
 struct FolderListing {
@@ -26,7 +27,7 @@ struct FolderListing {
 // files, symbolic links, devices, sockets and pipes are left out without a message.
 // Throws PackRefused for a packed name that is longer than 44 bytes in Windows-1252 or
 // not representable in it.
-FolderListing listFolder(const std::filesystem::path& folder);
+FolderListing listFolder(const FolderReader& folder);
 
 // `diskName` in Windows-1252, checked against the 44-byte name field; PackRefused
 // naming `where` otherwise.

@@ -117,6 +117,7 @@ RbmImageInfo RbmArchive::inspect(std::size_t k) const {
                                                   " is neither 16 nor 18 in its low 8 bits");
   try {
     checkPictureSize(header.Width, header.Height);
+    checkStreamProportion(header.ImageDataSize, header.codecBitFormat(), header.Width, header.Height);
   } catch (const Error& e) {
     return fail(RbmImageStatus::ReadError, rbmImageLabel(k) + ": " + e.what());
   }

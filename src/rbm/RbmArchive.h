@@ -37,7 +37,7 @@ enum class RbmImageStatus {
   ImageCheck,    // Unknown3 is not 28
   BadBitFormat,  // the low 8 bits of BitFormat are neither 16 nor 18
   ReadError,     // the image header or pixel data run past the end of the file, or the
-                 // header's size is one no picture can have
+                 // header's size is one no picture can have or its data cannot describe
 };
 
 // What the browser would find when showing one image.
@@ -66,7 +66,8 @@ public:
   std::span<const std::uint8_t> pixelData(std::size_t k, const TRBMImageHeader& header) const;
   // DecodeBitmap of the image's pixel data, given the low 8 bits of BitFormat; nullopt
   // (after `show`) for another BitFormat. A size no picture can have (a side of 0 or above
-  // 65535, more than 256 M pixels) throws Error naming the image before anything is allocated.
+  // 65535, more than 256 M pixels), or one out of all proportion to the pixel data
+  // (checkStreamProportion), throws Error naming the image before anything is allocated.
   std::optional<Picture> decodeImage(std::size_t k, const TRBMImageHeader& header,
                                      const CodecMessageSink& show) const;
   // The browser's checks on image k in their order, and whether its pixels can be read and

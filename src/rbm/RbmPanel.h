@@ -70,7 +70,6 @@ private:
                                                   const tolvane::TRBMImageHeader& header);
   void saveArchive(const tolvane::RbmSplice& splice, bool sameLength);
   void readArchiveAgain();
-  void readArchiveAgainAfter(const std::exception& writeFailure);
 
   std::unique_ptr<Ui::RbmPanel> ui;
   Platform& platform_;

@@ -7,6 +7,7 @@
 #include "rbm/RbmSplice.h"
 #include "ui/CodecMessages.h"
 #include "ui/PathText.h"
+#include "ui/ReadAgain.h"
 #include "ui/Replacement.h"
 #include "ui_RbmPanel.h"
 
@@ -51,13 +52,13 @@ void RbmPanel::saveArchive(const tolvane::RbmSplice& splice, bool sameLength) {
   try {
     splice.save(toPath(path));
   } catch (const tolvane::CannotCreateFile& e) {
-    readArchiveAgainAfter(e);
+    readAgainAfter(e, [this] { readArchiveAgain(); });
     if (sameLength) throw;
     showCannotCreate(platform_, window(), path);
     ImageListCmbChange();
     return;
   } catch (const std::exception& e) {
-    readArchiveAgainAfter(e);
+    readAgainAfter(e, [this] { readArchiveAgain(); });
     throw;
   }
   readArchiveAgain();
@@ -73,13 +74,4 @@ void RbmPanel::readArchiveAgain() {
     throw;
   }
   if (std::size_t(ui->ImageListCmb->count()) != open_->archive.imageCount()) listImages();
-}
-
-// After a failed write: a failure to read the file again is told together with it.
-void RbmPanel::readArchiveAgainAfter(const std::exception& writeFailure) {
-  try {
-    readArchiveAgain();
-  } catch (const std::exception& readFailure) {
-    throw tolvane::Error(std::string(writeFailure.what()) + "\n" + readFailure.what());
-  }
 }

@@ -80,11 +80,10 @@ Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target) {
   const auto bytes = ReadRSRC2Item(file.image, place.offset, place.size, RSRC2Describe(target));
   const auto size = RSRC2PictureSize(file.header, target);
   try {
-    checkPictureSize(size.width, size.height);
+    return std::move(*DecodeBitmap(bytes, kBitFormat16, size.width, size.height, kNoMessage));
   } catch (const Error& e) {
     throw Error("RSRC2 " + RSRC2Describe(target) + ": " + e.what());
   }
-  return std::move(*DecodeBitmap(bytes, kBitFormat16, size.width, size.height, kNoMessage));
 }
 
 std::vector<std::uint8_t> EncodeRSRC2Item(Picture picture, RSRC2Target target) {

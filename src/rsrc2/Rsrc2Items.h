@@ -66,8 +66,8 @@ PictureSize RSRC2PictureSize(const TRSRC2Header& header, RSRC2Target target);
 
 // The target's pixel data decoded as BitFormat 16 at its display's size: a 16-bit picture.
 // Throws ReadError when the data runs past the end of the image and Error when the header
-// announces a size no picture may have (a zero side, or more than the picture limit),
-// before anything is allocated.
+// announces a size no picture may have (a zero side, or more than the picture limit) or one
+// out of all proportion to the data (checkStreamProportion), before anything is allocated.
 Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target);
 
 // The pixel data for a target: BitFormat 16, still pictures at 2 bytes a pixel, frames

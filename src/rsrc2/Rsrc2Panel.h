@@ -75,7 +75,9 @@ private:
   // Replacement (Rsrc2Replace.cpp).
   tolvane::RSRC2Target currentTarget() const;
   void abandon(tolvane::RSRC2Target target, std::uint32_t sizeBefore);
-  void saveSpliced(const tolvane::RSRC2File& rewritten);
+  void saveSameLength(tolvane::RSRC2File rewritten);
+  void saveSpliced(const tolvane::RSRC2File& rewritten, tolvane::RSRC2Target target);
+  void readFileAgain();
   void refreshAfterRewrite(tolvane::RSRC2Target target);
 
   std::unique_ptr<Ui::Rsrc2Panel> ui;

@@ -10,6 +10,7 @@
 #include "rsrc2/Rsrc2Panel.h"
 #include "rsrc2/Rsrc2Rewrite.h"
 #include "ui/PathText.h"
+#include "ui/ReadAgain.h"
 #include "ui/Replacement.h"
 #include "ui_Rsrc2Panel.h"
 
@@ -50,27 +51,52 @@ void Rsrc2Panel::ChangeRSRC2BtnClick() {
   const auto newData = tolvane::EncodeRSRC2Item(std::move(*picture), target);
   tolvane::CheckRSRC2Target(openFile(), target);
   if (newData.size() == place.size) {
-    // The pixel data alone changes; a frame keeps its time whatever TimeTxt says. After a
-    // failed save the page keeps the new data and is not refreshed.
-    file_ = tolvane::RewriteRSRC2(openFile(), target, newData, std::nullopt);
-    tolvane::replaceFile(toPath(fileName_), file_->image);
+    // The pixel data alone changes; a frame keeps its time whatever TimeTxt says.
+    saveSameLength(tolvane::RewriteRSRC2(openFile(), target, newData, std::nullopt));
   } else {
     std::optional<std::uint32_t> duration;
     if (target.isFrame()) duration = tolvane::FrameTimeOf(ui->TimeTxt->text().toStdString());
-    saveSpliced(tolvane::RewriteRSRC2(openFile(), target, newData, duration));
+    saveSpliced(tolvane::RewriteRSRC2(openFile(), target, newData, duration), target);
   }
   refreshAfterRewrite(target);
 }
 
+// Writes the file of the same length, which is not read back. A failed save is reported
+// without the refresh, the file read again so that the page keeps what is on disk.
+void Rsrc2Panel::saveSameLength(tolvane::RSRC2File rewritten) {
+  try {
+    tolvane::replaceFile(toPath(fileName_), rewritten.image);
+  } catch (const std::exception& failure) {
+    readAgainAfter(failure, [this] { readFileAgain(); });
+    throw;
+  }
+  file_ = std::move(rewritten);
+}
+
 // Writes the new file and reads it back; after a failed save the page shows the file as it
-// still is on disk.
-void Rsrc2Panel::saveSpliced(const tolvane::RSRC2File& rewritten) {
+// still is on disk. Only a file that cannot be created has a message of its own; any other
+// failure is reported after the refresh.
+void Rsrc2Panel::saveSpliced(const tolvane::RSRC2File& rewritten, tolvane::RSRC2Target target) {
   try {
     tolvane::replaceFile(toPath(fileName_), rewritten.image);
   } catch (const tolvane::CannotCreateFile&) {
     showCannotCreate(platform_, window(), fileName_);
+  } catch (const std::exception& failure) {
+    readAgainAfter(failure, [this] { readFileAgain(); });
+    refreshAfterRewrite(target);
+    throw;
   }
-  file_ = tolvane::LoadRSRC2(toPath(fileName_));
+  readFileAgain();
+}
+
+// The open file as it is on disk now; when it cannot be read, none is open.
+void Rsrc2Panel::readFileAgain() {
+  try {
+    file_ = tolvane::LoadRSRC2(toPath(fileName_));
+  } catch (...) {
+    closeFile();
+    throw;
+  }
 }
 
 void Rsrc2Panel::refreshAfterRewrite(tolvane::RSRC2Target target) {

@@ -1,8 +1,10 @@
 #include "base/Errors.h"
+#include "base/FileFaults.h"
 #include "base/Files.h"
 
 #include <gtest/gtest.h>
 
+#include "FaultWalk.h"
 #include "TestFolder.h"
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -280,6 +282,96 @@ TEST_F(FilesTest, AFolderHandleStaysInsideItsFolder) {
   EXPECT_EQ(readWholeFile(dir_ / "base/real/f"), bytesOf("in"));
   EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
   EXPECT_EQ(strayFiles("base"), std::vector<std::string>{"elsewhere"});
+}
+
+// Each step of a replacement failed in turn, as a full disk, a lost device or a refusing
+// folder would: the old file stays byte for byte (or no file appears), no temporary file
+// is left, and the error names the file and the system's reason.
+TEST_F(FilesTest, AFailureAtAnyStepOfAReplacementKeepsTheOldFile) {
+  const auto target = dir_ / "archive.rbm";
+  const auto old = bytesOf("the old content");
+  const std::vector<std::uint8_t> middle(300000, 7);
+  const FileProducer produce = [&](FileSink& sink) {
+    sink.write(bytesOf("head"));
+    sink.write(middle);
+    sink.write(bytesOf("tail"));
+  };
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "over an old file" : "a new file");
+    const auto reset = [&] {
+      if (exists) writeWholeFile(target, old);
+      else fs::remove(target);
+    };
+    reset();
+    testing::StepFaults counted;
+    {
+      const ScopedFileFaults installed(counted);
+      replaceFile(target, produce);
+    }
+    EXPECT_EQ(counted.count(FileStep::Create), 1);
+    EXPECT_EQ(counted.count(FileStep::Write), 3);
+    EXPECT_EQ(counted.count(FileStep::Mode), 1);
+    EXPECT_EQ(counted.count(FileStep::Flush), exists ? 1 : 0) << "only a file that replaces another is flushed";
+    EXPECT_EQ(counted.count(FileStep::Close), 1);
+    EXPECT_EQ(counted.count(FileStep::Rename), 1);
+
+    for (const auto& point : testing::everyPoint(counted)) {
+      SCOPED_TRACE(point.name());
+      reset();
+      testing::StepFaults faults(point);
+      const bool creating = testing::failsToCreate(point.step);
+      try {
+        const ScopedFileFaults installed(faults);
+        replaceFile(target, produce);
+        ADD_FAILURE() << "the save succeeded";
+      } catch (const CannotCreateFile& e) {
+        EXPECT_TRUE(creating) << e.what();
+        EXPECT_EQ(e.what(), "Cannot create file \"" + target.string() + "\". " +
+                                std::strerror(testing::realisticError(point.step)));
+      } catch (const Error& e) {
+        EXPECT_FALSE(creating) << e.what();
+        EXPECT_EQ(e.what(), "Cannot write file \"" + target.string() + "\". " +
+                                std::strerror(testing::realisticError(point.step)));
+      }
+      EXPECT_TRUE(faults.fired());
+      if (exists) EXPECT_EQ(readWholeFile(target), old);
+      else EXPECT_FALSE(fs::exists(target));
+      EXPECT_EQ(strayFiles("archive.rbm"), std::vector<std::string>{});
+    }
+  }
+}
+
+// A plain write that fails leaves what it had written; its error names the file all the same.
+TEST_F(FilesTest, AFailedPlainWriteNamesTheFile) {
+  for (const FileStep step : {FileStep::Create, FileStep::Write, FileStep::Close}) {
+    SCOPED_TRACE(testing::stepName(step));
+    testing::StepFaults faults({step, 1});
+    const ScopedFileFaults installed(faults);
+    try {
+      writeWholeFile(dir_ / "picture.bmp", bytesOf("BM"));
+      ADD_FAILURE() << "the write succeeded";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("file \"" + (dir_ / "picture.bmp").string() + "\". " +
+                                           std::strerror(testing::realisticError(step))),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// The temporary file is made private (0600); the file it becomes has the mode any new file
+// gets under the process's umask.
+TEST_F(FilesTest, ANewFileTakesTheModeTheUmaskGives) {
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
+    SCOPED_TRACE(mask);
+    const auto target = dir_ / ("new" + std::to_string(mask) + ".cnt");
+    const mode_t before = ::umask(mask);
+    replaceFile(target, bytesOf("x"));
+    ::umask(before);
+    struct stat info{};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+  }
 }
 
 }  // namespace

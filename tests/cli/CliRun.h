@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,40 +32,63 @@ inline std::string fileText(const std::filesystem::path& path) {
   return text.str();
 }
 
-inline std::string cliCommand(const std::vector<std::string>& args) {
-  std::string command = shellQuoted(TOLVANE_CLI);
+inline std::string commandLine(const std::string& program, const std::vector<std::string>& args) {
+  std::string command = shellQuoted(program);
   for (const auto& arg : args) command += " " + shellQuoted(arg);
   return command;
 }
 
-// Runs tolvane-cli on a pseudo-terminal (util-linux `script`); returns all it printed, or
-// nullopt when `script` is not there.
-inline std::optional<std::string> runCliOnTerminal(const std::vector<std::string>& args) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) return std::nullopt;
+inline int exitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+// Runs tolvane-cli on a pseudo-terminal (util-linux `script`, part of every Debian system);
+// `out` holds all it printed, stdout and stderr as the terminal showed them.
+inline CliResult runCliOnTerminal(const std::vector<std::string>& args) {
+  CliResult result;
+  if (std::system("command -v script >/dev/null 2>&1") != 0) {
+    result.err = "util-linux script, which gives the program a terminal, is not installed";
+    return result;
+  }
   const auto scratch = std::filesystem::temp_directory_path() /
                        ("tolvane-cli-tty-" + std::to_string(::getpid()) + ".out");
-  const std::string command = "script -qec " + shellQuoted(cliCommand(args)) + " /dev/null >" +
-                              shellQuoted(scratch.string()) + " </dev/null";
-  if (std::system(command.c_str()) != 0) return std::nullopt;
-  const auto printed = fileText(scratch);
+  const std::string command = "script -qec " + shellQuoted(commandLine(TOLVANE_CLI, args)) +
+                              " /dev/null >" + shellQuoted(scratch.string()) + " </dev/null";
+  result.status = exitStatus(std::system(command.c_str()));
+  result.out = fileText(scratch);
   std::filesystem::remove(scratch);
-  return printed;
+  return result;
 }
 
-inline CliResult runCli(const std::vector<std::string>& args) {
+// Runs `program` with the given arguments, and `environment` ("NAME=value ...", already
+// quoted for the shell) added to its environment.
+inline CliResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& environment = "") {
   const auto scratch = std::filesystem::temp_directory_path() /
                        ("tolvane-cli-run-" + std::to_string(::getpid()));
-  std::string command = cliCommand(args);
+  std::string command = (environment.empty() ? "" : "env " + environment + " ") + commandLine(program, args);
   command += " >" + shellQuoted(scratch.string() + ".out") + " 2>" +
              shellQuoted(scratch.string() + ".err") + " </dev/null";
-  const int raw = std::system(command.c_str());
   CliResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.status = exitStatus(std::system(command.c_str()));
   result.out = fileText(scratch.string() + ".out");
   result.err = fileText(scratch.string() + ".err");
   std::filesystem::remove(scratch.string() + ".out");
   std::filesystem::remove(scratch.string() + ".err");
   return result;
+}
+
+inline CliResult runCli(const std::vector<std::string>& args) { return runProgram(TOLVANE_CLI, args); }
+
+// Everything below `dir`, by relative path: a file's bytes, or "<folder>" for a folder and
+// "<link>" for a symbolic link; so that a comparison shows any file or folder written.
+inline std::map<std::string, std::string> everythingBelow(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const auto name = entry.path().lexically_relative(dir).string();
+    if (entry.is_symlink()) found[name] = "<link>";
+    else if (entry.is_directory()) found[name] = "<folder>";
+    else found[name] = fileText(entry.path());
+  }
+  return found;
 }
 
 }  // namespace tolvane::testing

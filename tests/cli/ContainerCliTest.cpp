@@ -94,14 +94,14 @@ TEST_F(ContainerCli, ProgressBarsAreDrawnOnATerminal) {
   file("System/a.txt", "a");
   file("System/sub/b.txt", "b");
   const auto packed = testing::runCliOnTerminal({"container", "pack", (dir_ / "System").string()});
-  if (!packed) GTEST_SKIP() << "no pseudo-terminal (util-linux script)";
-  EXPECT_NE(packed->find("\rPacking [" + std::string(40, '#') + "] 2/2"), std::string::npos) << *packed;
-  EXPECT_NE(packed->find("Size:   0kb"), std::string::npos) << *packed;
+  ASSERT_EQ(packed.status, 0) << packed.err << packed.out;
+  EXPECT_NE(packed.out.find("\rPacking [" + std::string(40, '#') + "] 2/2"), std::string::npos) << packed.out;
+  EXPECT_NE(packed.out.find("Size:   0kb"), std::string::npos) << packed.out;
   const auto extracted = testing::runCliOnTerminal(
       {"container", "extract", (dir_ / "System.cnt").string(), "--into", (dir_ / "out").string()});
-  ASSERT_TRUE(extracted);
-  EXPECT_NE(extracted->find("\rExtracting [" + std::string(40, '#') + "] 2/2"), std::string::npos)
-      << *extracted;
+  ASSERT_EQ(extracted.status, 0) << extracted.err << extracted.out;
+  EXPECT_NE(extracted.out.find("\rExtracting [" + std::string(40, '#') + "] 2/2"), std::string::npos)
+      << extracted.out;
   EXPECT_EQ(fileText(dir_ / "out/System/sub/b.txt"), "b");
 }
 

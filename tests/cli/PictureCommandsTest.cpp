@@ -10,7 +10,6 @@
 
 #include "cli/CliRun.h"
 #include "pictures/PictureFixtures.h"
-#include "ImageUtils.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
 
@@ -31,8 +30,6 @@ protected:
   fs::path dir_;
 };
 
-const CodecMessageSink kNoMessage = [](const CodecMessage&) { FAIL(); };
-
 TEST_F(PictureCommandsTest, EncodeThenDecodeGivesThePictureBack) {
   // Two long runs across the row end and a few single pixels.
   auto picture = testing::pictureOf(5, 3, PixelFormat::Rgb565,
@@ -43,10 +40,11 @@ TEST_F(PictureCommandsTest, EncodeThenDecodeGivesThePictureBack) {
   const auto encoded = runCli({"picture", "encode", "--bits", "16", "--pack", path("in.bmp"), path("frame.bin")});
   ASSERT_EQ(encoded.status, 0) << encoded.err;
   EXPECT_EQ(encoded.out, "{\"width\": 5, \"height\": 3, \"bitFormat\": 16, \"streamBytes\": 14}\n");
-  auto copy = picture;
-  const auto expected = EncodeBitmap(copy, 16, true, kNoMessage);
-  EXPECT_EQ(readWholeFile(path("frame.bin")),
-            std::vector<std::uint8_t>(expected->bytes().begin(), expected->bytes().end()));
+  EXPECT_EQ(readWholeFile(path("frame.bin")), testing::words16({
+                                                  0x01E0, 0x1111,          // a run of 7 (7 << 6 | 0x20)
+                                                  0xF800, 0x07C0, 0x001F,  // three single pixels
+                                                  0x0160, 0x4208,          // a run of 5
+                                              }));
 
   const auto decoded =
       runCli({"picture", "decode", "--bits", "16", "--size", "5x3", path("frame.bin"), path("out.bmp")});

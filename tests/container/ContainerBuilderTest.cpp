@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,85 @@ TEST_F(ContainerBuilderTest, SavingReplacesTheTargetWithTheWholeContainer) {
   writeWholeFile(target, std::vector<std::uint8_t>(1000, 0xAA));
   built.save(target);
   EXPECT_EQ(readWholeFile(target), built.bytes());
+}
+
+// A folder that changes while it is packed, between its listing and the reading of what it
+// listed (the progress call before a file is packed is the moment): the build ends with an
+// error naming what changed, and nothing outside the folder is read.
+TEST_F(ContainerBuilderTest, AFolderThatChangesWhileItIsPackedIsRefusedNamingTheChange) {
+  // Packing order: Top is listed; aa/x.txt; sub/c.txt; then Top's a.txt and b.txt.
+  const auto top = root_ / "Top";
+  struct Case {
+    std::string what;
+    std::string when;  // the file about to be packed when the change happens
+    std::function<void()> change;
+    std::string changed;  // below Top
+    std::string how;
+  };
+  const auto replaceBy = [&](const std::string& name, const std::function<void(const fs::path&)>& make) {
+    return [&, name, make] {
+      fs::remove_all(top / name);
+      make(top / name);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"file removed", "b.txt", [&] { fs::remove(top / "b.txt"); }, "b.txt", "it is gone"},
+      {"file grown", "b.txt", [&] { file("Top/b.txt", "bbb and more"); }, "b.txt",
+       "it was 3 bytes long then and is 12 bytes now"},
+      {"file shrunk", "a.txt", [&] { file("Top/b.txt", "b"); }, "b.txt",
+       "it was 3 bytes long then and is 1 bytes now"},
+      // Made before the old one goes, so that it cannot take over the old one's inode.
+      {"file replaced by another of its size", "a.txt",
+       [&] {
+         file("Top/b.new", "BBB");
+         fs::rename(top / "b.new", top / "b.txt");
+       },
+       "b.txt", "another file stands at its name now"},
+      {"file turned into a link", "b.txt",
+       replaceBy("b.txt", [&](const fs::path& at) { fs::create_symlink(root_ / "outside/sec", at); }), "b.txt",
+       "it is now a symbolic link, which is not followed"},
+      {"file turned into a named pipe", "b.txt",
+       replaceBy("b.txt", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }), "b.txt",
+       "it is now a named pipe"},
+      {"file turned into a folder", "a.txt", replaceBy("b.txt", [](const fs::path& at) { fs::create_directory(at); }),
+       "b.txt", "it is now a folder"},
+      {"subfolder removed", "x.txt", [&] { fs::remove_all(top / "sub"); }, "sub", "it is gone"},
+      {"subfolder turned into a link", "x.txt",
+       replaceBy("sub", [&](const fs::path& at) { fs::create_directory_symlink(root_ / "outside", at); }), "sub",
+       "it is now a symbolic link, which is not followed"},
+      {"subfolder replaced by another", "x.txt",
+       [&] {
+         file("Top/sub.new/c.txt", "ccc");
+         fs::remove_all(top / "sub");
+         fs::rename(top / "sub.new", top / "sub");
+       },
+       "sub", "another folder stands at its name now"},
+      {"subfolder turned into a file", "x.txt", replaceBy("sub", [&](const fs::path&) { file("Top/sub", "s"); }),
+       "sub", "it is now a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_);
+    file("Top/aa/x.txt", "x");
+    file("Top/sub/c.txt", "ccc");
+    file("Top/a.txt", "aaa");
+    file("Top/b.txt", "bbb");
+    file("outside/sec", "sec");
+    std::vector<std::string> packed;
+    try {
+      buildContainer(top, [&](std::string_view name) {
+        packed.emplace_back(name);
+        if (name == c.when) c.change();
+      });
+      ADD_FAILURE() << "packed";
+    } catch (const PackRefused& e) {
+      ADD_FAILURE() << "refused as unpackable: " << e.what();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), "Cannot read \"" + (top / c.changed).string() +
+                              "\": it changed after its folder was listed; " + c.how + ".");
+    }
+    EXPECT_EQ(packed.back(), c.changed == "sub" ? "x.txt" : "b.txt") << "the build went on after the change";
+  }
 }
 
 }  // namespace

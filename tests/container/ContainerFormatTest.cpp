@@ -62,7 +62,7 @@ TEST(ContainerFormat, NamesAreTrimmedAtTheFirstNulAndOfBlanksAndControls) {
   c.header(1).dirEntry("  Root\t", 56).record(0, 0, 4);
   c.fileEntry(full44, 0, 0);
   c.fileEntry(std::string("ab\0cd", 5), 0, 0);
-  c.fileEntry(std::string("\x01 in ner \x1f ", 13), 0, 0);
+  c.fileEntry("\x01 in ner \x1f ", 0, 0);
   c.fileEntry("caf\xe9.txt", 0, 0);  // Windows-1252 bytes stay as they are
   const auto tree = treeOf(c);
   ASSERT_EQ(tree.roots.size(), 1u);

@@ -1,5 +1,8 @@
 // "Create new resource file" on the explorer page.
+#include <cstring>
+
 #include "ExplorerTestSupport.h"
+#include "FaultWalk.h"
 
 namespace {
 
@@ -98,6 +101,65 @@ TEST_F(Build, AnUnpackableFolderIsRefusedInAnErrorBoxAndNothingIsSaved) {
       << platform.boxes[0].text.toStdString();
   EXPECT_TRUE(platform.saveDialogs.empty());
   EXPECT_TRUE(platform.exceptions.empty());
+}
+
+// Each step of saving the built container over an old one failed in turn: the old file
+// keeps its bytes, no temporary file stays beside it, the central handler tells why, and
+// the tree still shows the container open before.
+TEST_F(Build, AFailureAtAnyStepOfTheSaveKeepsTheOldContainer) {
+  writeFile("pack/a.txt", "hello");
+  tolvane::testing::ContainerBytes old;
+  old.header(1, 377).dirEntry("old", 64).u32(128).u32(0).record(0, 0, 1).fileEntry("b.txt", 128, 0);
+  const auto target = writeContainer("out.bin", old);
+  open(target);
+  const auto files = everything();
+  tolvane::testing::walkFaults(
+      [&] {
+        writeContainer("out.bin", old);
+        platform.boxes.clear();
+        platform.exceptions.clear();
+        platform.folderAnswers.push_back(folderPath("pack"));
+        platform.saveAnswers.push_back(target);
+      },
+      [&] { find<QToolButton>("NewRSRCBtn")->click(); },
+      [&](const tolvane::testing::FaultPoint& point) {
+        EXPECT_EQ(tolvane::readWholeFile(target.toStdString()), old.bytes());
+        EXPECT_EQ(everything(), files);
+        ASSERT_EQ(platform.exceptions.size(), 1u);
+        EXPECT_EQ(platform.exceptions[0],
+                  QString(tolvane::testing::failsToCreate(point.step) ? "Cannot create file \""
+                                                                      : "Cannot write file \"") +
+                      target + "\". " + std::strerror(tolvane::testing::realisticError(point.step)));
+        ASSERT_EQ(platform.boxes.size(), 1u) << "the size, and nothing after it";
+        EXPECT_EQ(platform.boxes[0].caption, "Size  ");
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_NE(node({"old", "b.txt"}), nullptr);
+      });
+}
+
+// A file turned into a link to one outside while the folder is packed (as the window lets
+// other events in after each progress line): the central handler names it, and nothing is
+// offered for saving or saved.
+TEST_F(Build, AFolderThatChangesWhileItIsPackedIsReportedAndNothingIsSaved) {
+  writeFile("pack/a.txt", "aaa");
+  writeFile("pack/b.txt", "bbb");
+  writeFile("secret", "sec");
+  platform.folderAnswers.push_back(folderPath("pack"));
+  platform.whileProcessingMessages = [this] {
+    std::filesystem::remove(dir / "pack/b.txt");
+    std::filesystem::create_symlink(dir / "secret", dir / "pack/b.txt");
+    platform.whileProcessingMessages = nullptr;
+  };
+  find<QToolButton>("NewRSRCBtn")->click();
+  ASSERT_EQ(platform.exceptions.size(), 1u);
+  EXPECT_EQ(platform.exceptions[0], "Cannot read \"" + QString::fromStdString((dir / "pack/b.txt").string()) +
+                                        "\": it changed after its folder was listed; it is now a symbolic "
+                                        "link, which is not followed.");
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_TRUE(platform.saveDialogs.empty());
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"pack", "secret"})) << "no container saved";
 }
 
 }  // namespace

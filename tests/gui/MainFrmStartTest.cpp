@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -42,8 +43,14 @@ TEST_F(MainFrmStart, FormCreateFillsTheWindow) {
   const QString thanks = find<QLabel>("CreditsLbl")->text();
   EXPECT_TRUE(thanks.startsWith("Special thanks:\n")) << thanks.toStdString();
   EXPECT_GT(thanks.count('\n'), 1);
-  EXPECT_FALSE(find<QLabel>("Credits2Lbl")->text().isEmpty());
-  EXPECT_NE(find<QLabel>("Credits2Lbl")->text(), "CreditsLbl");
+  // The author line: the author, the web address the status bar names, month and year.
+  const QString author = find<QLabel>("Credits2Lbl")->text();
+  const QRegularExpression authorLine(
+      "^\\S.* - (http://[^ ]+) - (January|February|March|April|May|June|July|August|September|October|"
+      "November|December) [0-9]{4}$");
+  const auto match = authorLine.match(author);
+  ASSERT_TRUE(match.hasMatch()) << author.toStdString();
+  EXPECT_TRUE(credit.contains(match.captured(1))) << credit.toStdString();
 }
 
 TEST_F(MainFrmStart, WindowIsFixedAndMinimisable) {
@@ -65,7 +72,9 @@ TEST_F(MainFrmStart, WindowIsFixedAndMinimisable) {
   EXPECT_EQ(image1->size(), picture.size());
 }
 
-TEST_F(MainFrmStart, CreditLabelsArePlacedByTheirFormula) {
+// The window places the credit labels with PlaceCredits (its arithmetic is pinned below),
+// on the page's real size and with the acknowledgements label grown to its text first.
+TEST_F(MainFrmStart, CreditLabelsArePlacedOnThePageOnceTheTextHasItsSize) {
   auto* credits = find<QLabel>("CreditsLbl");
   auto* author = find<QLabel>("Credits2Lbl");
   frm.show();
@@ -74,13 +83,26 @@ TEST_F(MainFrmStart, CreditLabelsArePlacedByTheirFormula) {
   QApplication::processEvents();
   const QSize page = find("CreditsSht")->size();
   EXPECT_EQ(page, static_cast<PageControl*>(pages)->pageSize()) << "the size used at creation";
-  const int left = (page.width() - credits->width()) / 2;
-  const int top = (page.height() - credits->height()) / 2 - 2 * author->height();
-  EXPECT_EQ(credits->pos(), QPoint(left, top));
-  EXPECT_EQ(author->width(), credits->width());
-  EXPECT_EQ(author->pos(), QPoint(left, top + credits->height() + 2 * author->height()));
   EXPECT_EQ(credits->size(), credits->sizeHint()) << "the acknowledgements label fits its text";
+
+  QLabel placedCredits, placedAuthor;
+  placedCredits.resize(credits->size());
+  placedAuthor.resize(1, author->height());
+  PlaceCredits(page, placedCredits, placedAuthor);
+  EXPECT_EQ(credits->geometry(), placedCredits.geometry());
+  EXPECT_EQ(author->geometry(), placedAuthor.geometry());
   EXPECT_TRUE(author->alignment() & Qt::AlignRight);
+}
+
+TEST(PlaceCredits, CentresTheTextAndPutsTheAuthorTwoLinesBelowIt) {
+  QLabel credits, author;
+  author.resize(82, 18);
+  credits.resize(300, 120);
+  PlaceCredits(QSize(857, 605), credits, author);
+  // (857 - 300) / 2 = 278; (605 - 120) / 2 - 2 x 18 = 206
+  EXPECT_EQ(credits.pos(), QPoint(278, 206));
+  EXPECT_EQ(author.size(), QSize(300, 18));
+  EXPECT_EQ(author.pos(), QPoint(278, 206 + 120 + 36));
 }
 
 TEST(PlaceCredits, TallTextGoesAboveThePageAndHalvingTruncatesTowardZero) {

@@ -4,7 +4,10 @@
 
 #include <QImage>
 #include <csignal>
+#include <cstring>
+#include <set>
 
+#include "FaultWalk.h"
 #include "RbmPanelFixture.h"
 #include "base/Bmp.h"
 #include "rbm/RbmArchive.h"
@@ -270,6 +273,65 @@ TEST_F(RbmReplace, AWriteThatFailsMidwayIsReportedAndReadBack) {
   EXPECT_EQ(read("sample.rbm"), onDiskBytes);
   choose(1);
   EXPECT_EQ(values()[0], "91");
+}
+
+// Each step of writing the archive failed in turn, on both paths: the file keeps its bytes
+// and no temporary file stays beside it; the failure is told (a file that cannot be created
+// by the changed length's own message, anything else by the central handler); and the window
+// holds the archive as it is on disk, which changed behind its back before the save.
+TEST_F(RbmReplace, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnDisk) {
+  using tolvane::testing::failsToCreate;
+  write("same.bmp", tolvane::writeBmp(patternPicture(4, 3, PixelFormat::Rgb565, 3)));
+  write("longer.bmp", tolvane::writeBmp(patternPicture(4, 3, PixelFormat::Rgb565, 4)));
+  auto changed = images;
+  changed[0].header.ID = 90;
+  changed[1].header.ID = 91;
+  const auto onDisk = rbmArchive(changed);
+  const auto names = [this] {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) found.insert(entry.path().filename().string());
+    return found;
+  };
+  const std::set<std::string> files = {"sample.rbm", "same.bmp", "longer.bmp"};
+
+  for (const bool sameLength : {true, false}) {
+    SCOPED_TRACE(sameLength ? "same length" : "changed length");
+    const int k = sameLength ? 0 : 1;
+    tolvane::testing::walkFaults(
+        [&] {
+          write("sample.rbm", original);
+          open(archive);
+          choose(k);
+          write("sample.rbm", onDisk);
+          platform.boxes.clear();
+          platform.exceptions.clear();
+          markGrid();
+        },
+        [&] { replace(path(sameLength ? "same.bmp" : "longer.bmp")); },
+        [&](const tolvane::testing::FaultPoint& point) {
+          EXPECT_EQ(read("sample.rbm"), onDisk);
+          EXPECT_EQ(names(), files);
+          if (!sameLength && failsToCreate(point.step)) {
+            EXPECT_TRUE(platform.exceptions.empty());
+            expectBox(0,
+                      "No se pudo crear el fichero \"" + archive +
+                          QString::fromUtf8("\".\r\nCompruebe que no est\u00e1 intentando sobreescribir un "
+                                            "fichero de solo lectura"),
+                      "ERROR", MsgIcon::Error, &frm);
+            EXPECT_TRUE(shownAgain());
+          } else {
+            EXPECT_TRUE(platform.boxes.empty());
+            ASSERT_EQ(platform.exceptions.size(), 1u);
+            EXPECT_EQ(platform.exceptions[0],
+                      QString(failsToCreate(point.step) ? "Cannot create file \"" : "Cannot write file \"") +
+                          archive + "\". " + std::strerror(tolvane::testing::realisticError(point.step)));
+            EXPECT_FALSE(shownAgain());
+          }
+          choose(k);
+          EXPECT_EQ(values()[0], sameLength ? "90" : "91");
+          EXPECT_EQ(shownImage(), drawn(decoded(changed[k])));
+        });
+  }
 }
 
 }  // namespace

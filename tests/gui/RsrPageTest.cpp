@@ -12,10 +12,13 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "FaultWalk.h"
 #include "ScriptedPlatform.h"
 #include "base/Files.h"
 #include "main/MainFrm.h"
@@ -400,6 +403,44 @@ TEST_F(RsrPageTest, CountLabelsShowTheirWholeText) {
     EXPECT_GE(label.width(), label.sizeHint().width());
     EXPECT_GE(label.height(), label.sizeHint().height());
   }
+}
+
+// Each step of saving over the open file failed in turn: the file keeps its bytes, no
+// temporary file stays beside it, the central handler tells why, and the page keeps the
+// changed string, unsaved, for another try.
+TEST_F(RsrPageTest, AFailureAtAnyStepOfTheSaveKeepsTheFileAndTheChange) {
+  const auto original = tolvane::WriteRSR(sampleTable());
+  const auto path = write("sample.rsr", original);
+  open(path);
+  langs().setCurrentRow(1);
+  strings().setCurrentRow(0);
+  change(QStringLiteral("Open all"));
+  const auto names = [this] {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) found.insert(entry.path().filename().string());
+    return found;
+  };
+  tolvane::testing::walkFaults(
+      [&] {
+        write("sample.rsr", original);
+        platform_.exceptions.clear();
+      },
+      [&] { save(path); },
+      [&](const tolvane::testing::FaultPoint& point) {
+        EXPECT_EQ(tolvane::readWholeFile(path.toStdString()), original);
+        EXPECT_EQ(names(), std::set<std::string>{"sample.rsr"});
+        ASSERT_EQ(platform_.exceptions.size(), 1u);
+        EXPECT_EQ(platform_.exceptions[0],
+                  QString(tolvane::testing::failsToCreate(point.step) ? "Cannot create file \""
+                                                                      : "Cannot write file \"") +
+                      path + "\". " + std::strerror(tolvane::testing::realisticError(point.step)));
+        EXPECT_TRUE(platform_.boxes.empty());
+        EXPECT_EQ(strings().item(0)->text(), "Open all");
+      });
+  save(path);
+  auto expected = sampleTable();
+  expected.RSRStrings[1][0] = "Open all";
+  EXPECT_EQ(readBack(path).RSRStrings, expected.RSRStrings) << "the change is saved once the disk lets it";
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The RSRC2 half: "Replace" and "Insert" write the file and show its new state.
+#include "FaultWalk.h"
 #include "Rsrc2TestSupport.h"
 
 #include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -274,6 +279,94 @@ TEST_F(Rsrc2ReplaceTest, InsertUpTo32Frames) {
   EXPECT_EQ(frames().count(), 32);
   EXPECT_FALSE(enabled("InsertRSRC2Btn"));
   EXPECT_EQ(get32(onDisk(), countPosition(1)), 32u);
+}
+
+struct SaveCase {
+  const char* name;
+  bool spliced;
+  std::function<void()> choose;  // selects the target
+  std::function<void()> save;
+  std::function<void()> shown;  // checks what is on display after a failure
+};
+
+// Each step of writing the file failed in turn, for a same-length replacement, a splice
+// and an insertion: the file keeps its bytes and no temporary file stays beside it; the
+// failure is told (a spliced file that cannot be created by its own message, anything else
+// by the central handler); and the page holds and shows the file as it is on disk, which
+// changed behind its back before the save (frame 2 of "Shutdown (External)" got 8 ms).
+TEST_F(Rsrc2ReplaceTest, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnDisk) {
+  using tolvane::testing::failsToCreate;
+  auto changed = before_;
+  put32(changed, slotPosition(3, 1) + 8, 8);
+  const auto same = writePicture("same.bmp", 4, 3, colour565(9, 9, 9));
+  const auto frame = writePicture("f.bmp", 3, 2, colour565(4, 4, 4));
+  const auto added = writePicture("n.bmp", 4, 3, colour565(7, 7, 7));
+  const SaveCase cases[] = {
+      {"internal picture, same length", false, [this] { chooseImage(0); },
+       [&] { replaceWith(same); },
+       [this] { EXPECT_EQ(shownPixel(3, 2), pictureColour(false, 3, 2)); }},
+      {"frame, spliced", true,
+       [this] {
+         chooseAnimation(3);
+         chooseFrame(1);
+       },
+       [&] { replaceWith(frame); },
+       [this] {
+         EXPECT_EQ(entries(), QStringList({"1", "2"}));
+         EXPECT_EQ(frames().currentIndex(), 1);
+         EXPECT_EQ(time(), "8");
+         EXPECT_EQ(shownPixel(2, 1), frameColour(3, 1));
+       }},
+      {"inserted frame", true, [this] { chooseAnimation(0); },
+       [&] { insert(QStringLiteral("250"), added); },
+       [this] { EXPECT_EQ(entries(), QStringList({"1", "2", "3"})) << "the new frame is gone"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::string> files;
+    tolvane::testing::walkFaults(
+        [&] {
+          writeFile("boot.cnt", before_);
+          open(file_);
+          c.choose();
+          writeFile("boot.cnt", changed);
+          platform_.boxes.clear();
+          platform_.exceptions.clear();
+          files.clear();
+          for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            files.insert(entry.path().filename().string());
+        },
+        [&] { c.save(); },
+        [&](const tolvane::testing::FaultPoint& point) {
+          EXPECT_EQ(onDisk(), changed);
+          std::set<std::string> now;
+          for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            now.insert(entry.path().filename().string());
+          EXPECT_EQ(now, files);
+          if (c.spliced && failsToCreate(point.step)) {
+            EXPECT_TRUE(platform_.exceptions.empty());
+            ASSERT_EQ(platform_.boxes.size(), 1u);
+            EXPECT_EQ(platform_.boxes[0].text,
+                      QString::fromUtf8("No se pudo crear el fichero \"%1\".\r\n"
+                                        "Compruebe que no está intentando sobreescribir un fichero de solo "
+                                        "lectura")
+                          .arg(text(file_)));
+          } else {
+            EXPECT_TRUE(platform_.boxes.empty());
+            ASSERT_EQ(platform_.exceptions.size(), 1u);
+            EXPECT_EQ(platform_.exceptions[0],
+                      QString(failsToCreate(point.step) ? "Cannot create file \"" : "Cannot write file \"") +
+                          text(file_) + "\". " + std::strerror(tolvane::testing::realisticError(point.step)));
+          }
+          c.shown();
+          chooseAnimation(0);
+          EXPECT_EQ(entries(), QStringList({"1", "2", "3"}));
+          chooseAnimation(3);
+          chooseFrame(1);
+          EXPECT_EQ(time(), "8");
+          EXPECT_EQ(shownPixel(2, 1), frameColour(3, 1));
+        });
+  }
 }
 
 }  // namespace

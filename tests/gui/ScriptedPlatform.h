@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
   std::vector<Input> inputs;
   std::vector<QString> exceptions;
   int processMessagesCalls = 0;
+  // Runs where the window lets other events in, as a user acting meanwhile would.
+  std::function<void()> whileProcessingMessages;
 
   bool executeOpen(FileDialog& dialog, QWidget*) override {
     openDialogs.push_back(dialog);
@@ -66,7 +69,10 @@ public:
     inputs.push_back({caption, prompt, value, maxLength});
     return next(inputAnswers, "input dialog");
   }
-  void processMessages() override { ++processMessagesCalls; }
+  void processMessages() override {
+    ++processMessagesCalls;
+    if (whileProcessingMessages) whileProcessingMessages();
+  }
   void showException(const QString& text) override { exceptions.push_back(text); }
 
 private:

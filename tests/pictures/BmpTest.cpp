@@ -1,6 +1,7 @@
 // BMP files: the exact exported layout, round trips, the variants editors write, damage.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -212,7 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "BMP file is cut short: its RLE data has no end mark"}),
     [](const auto& info) { return info.param.name; });
 
-// Every prefix and every single-byte change of a few valid files reads or throws Error.
+// Every prefix and every single-byte change of a few valid files. A prefix either is refused
+// with a message or, having lost no more than the last row's padding, reads as the whole
+// file does. A changed file either is refused with a message or reads as a picture of a
+// size within the limits that is written and read again unchanged.
 TEST(BmpReaderTest, CutsAndBitFlipsEndInAPictureOrAnError) {
   const std::vector<Bytes> files = {
       kGood,
@@ -222,24 +226,48 @@ TEST(BmpReaderTest, CutsAndBitFlipsEndInAPictureOrAnError) {
       bmpFile({.headerSize = 12, .width = 3, .height = 1, .bitCount = 4, .palette = paletteOf({kRed, kBlue}, 3),
                .pixels = {0x01, 0x10, 0, 0}}),
   };
-  for (const auto& file : files) {
+  int read = 0, refused = 0;
+  // The picture the bytes hold, or nullopt after checking the refusal has a message.
+  const auto readOrRefuse = [&](const Bytes& bytes) -> std::optional<Picture> {
+    try {
+      auto picture = readBmp(bytes);
+      ++read;
+      return picture;
+    } catch (const Error& e) {
+      ++refused;
+      EXPECT_NE(std::string(e.what()), "");
+      return std::nullopt;
+    }
+  };
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    SCOPED_TRACE("file " + std::to_string(f));
+    const auto& file = files[f];
+    const auto whole = readBmp(file);
     for (std::size_t size = 0; size < file.size(); ++size) {
-      try {
-        readBmp(cut(file, size));
-      } catch (const Error&) {
+      const auto picture = readOrRefuse(cut(file, size));
+      if (picture) {
+        EXPECT_EQ(*picture, whole) << "cut to " << size << " bytes";
       }
     }
     for (std::size_t i = 0; i < file.size(); ++i) {
       for (const std::uint8_t flip : {0x01, 0x80, 0xFF}) {
         auto changed = file;
         changed[i] ^= flip;
-        try {
-          readBmp(changed);
-        } catch (const Error&) {
-        }
+        const auto picture = readOrRefuse(changed);
+        if (!picture) continue;
+        SCOPED_TRACE("byte " + std::to_string(i) + " ^ " + std::to_string(flip));
+        EXPECT_GE(picture->width(), 1u);
+        EXPECT_GE(picture->height(), 1u);
+        EXPECT_LE(picture->width(), kMaxPictureSide);
+        EXPECT_LE(picture->height(), kMaxPictureSide);
+        EXPECT_LE(picture->pixelCount(), kMaxPicturePixels);
+        EXPECT_EQ(readBmp(writeBmp(*picture)), *picture);
       }
     }
   }
+  // Both outcomes were reached, so neither branch above went unchecked.
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 100);
 }
 
 }  // namespace

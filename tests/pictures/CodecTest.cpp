@@ -162,6 +162,44 @@ TEST(CodecTest, SizesOutsideTheSixteenBitRangeAreRefused) {
   EXPECT_EQ(wide->pixel(1023, 0), kWhite565);
 }
 
+// Above 4 megapixels a picture must be one its stream can describe: 1023 pixels in each 4
+// bytes at 16 (a run header and its word), one in each 4 bytes at 18. Up to 4 megapixels any
+// stream will do, the pixels it does not reach white.
+TEST(CodecTest, APictureAboveFourMegapixelsMustBeOneItsStreamCanDescribe) {
+  const struct {
+    std::uint8_t bitFormat;
+    std::uint32_t width, height;
+    std::size_t streamBytes;
+    bool taken;
+  } cases[] = {
+      {16, 2048, 2048, 2, true},             // 4194304 pixels: any stream
+      {18, 2048, 2048, 0, true},
+      {16, 4097, 1024, 4101 * 4, false},     // 4195328 pixels; 4101 runs hold 4195323
+      {16, 4097, 1024, 4101 * 4 + 2, false},  // and a bare word one more: 4195324
+      {16, 4097, 1024, 4102 * 4, true},
+      {18, 2049, 2048, 4196352 * 4 - 4, false},
+      {18, 2049, 2048, 4196352 * 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bitFormat) + " bits, " + std::to_string(c.streamBytes) + " bytes");
+    const std::vector<std::uint8_t> stream(c.streamBytes, 0);
+    if (c.taken) {
+      const auto picture = DecodeBitmap(stream, c.bitFormat, c.width, c.height, kNoMessage);
+      ASSERT_TRUE(picture);
+      EXPECT_EQ(picture->pixelCount(), std::size_t{c.width} * c.height);
+    } else {
+      EXPECT_THROW(DecodeBitmap(stream, c.bitFormat, c.width, c.height, kNoMessage), Error);
+    }
+  }
+  try {
+    DecodeBitmap(words16({kA}), 16, 65535, 4096, kNoMessage);
+    FAIL() << "decoded 65535 x 4096 from 2 bytes";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Picture size 65535 x 4096 (268431360 pixels) is out of all proportion to its 2 "
+                           "bytes of pixel data, which can describe at most 1 pixels");
+  }
+}
+
 // Random pictures with long and short runs, of awkward sizes.
 Picture randomPicture(std::mt19937& random, PixelFormat format) {
   std::uniform_int_distribution<std::uint32_t> side(1, 70);

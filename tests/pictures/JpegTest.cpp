@@ -1,5 +1,5 @@
-// JPEG files written in code through libjpeg-turbo, then damaged where the loader must
-// notice it.
+// JPEG files written in code through libjpeg-turbo, then refused for what they hold (CMYK
+// colours, more scans than a real file has) or damaged where the loader must notice it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,22 +16,18 @@ namespace tolvane {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using fuzz::JpegColours;
 
-// A 64 x 64 baseline colour file with a varied picture, so that its scan has data to lose.
-Bytes baselineFile() {
+// A file of a varied picture, so that its scans have data to lose.
+Bytes jpegOf(std::uint32_t side, JpegColours colours, std::vector<jpeg_scan_info> scans = {}) {
   fuzz::JpegSpec spec;
-  spec.width = spec.height = 64;
+  spec.width = spec.height = side;
+  spec.colours = colours;
   spec.quality = 90;
-  for (std::uint32_t i = 0; i < 64 * 64 * 3; ++i) spec.samples.push_back(static_cast<std::uint8_t>(i * 37 % 251));
+  spec.scans = std::move(scans);
+  const std::size_t samples = std::size_t{side} * side * fuzz::samplesPerPixel(colours);
+  for (std::size_t i = 0; i < samples; ++i) spec.samples.push_back(static_cast<std::uint8_t>(i * 37 % 251));
   return fuzz::jpegFile(spec);
-}
-
-// Where the scan's entropy-coded data starts: behind the start-of-scan marker and its header.
-std::size_t scanData(const Bytes& file) {
-  static constexpr std::uint8_t kSos[] = {0xFF, 0xDA};
-  const auto at = std::search(file.begin(), file.end(), std::begin(kSos), std::end(kSos));
-  const auto sos = static_cast<std::size_t>(at - file.begin());
-  return sos + 2 + (std::size_t{file[sos + 2]} << 8 | file[sos + 3]);
 }
 
 std::string loadError(const Bytes& file) {
@@ -43,9 +39,17 @@ std::string loadError(const Bytes& file) {
   return "(loaded)";
 }
 
+// Where the scan's entropy-coded data starts: behind the start-of-scan marker and its header.
+std::size_t scanData(const Bytes& file) {
+  static constexpr std::uint8_t kSos[] = {0xFF, 0xDA};
+  const auto at = std::search(file.begin(), file.end(), std::begin(kSos), std::end(kSos));
+  const auto sos = static_cast<std::size_t>(at - file.begin());
+  return sos + 2 + (std::size_t{file[sos + 2]} << 8 | file[sos + 3]);
+}
+
 // Without these checks the decoder fills the blocks it never got with grey and says nothing.
 TEST(JpegTest, AScanWhoseDataEndsEarlyIsDamaged) {
-  const auto file = baselineFile();
+  const auto file = jpegOf(64, JpegColours::rgb);
   ASSERT_EQ(readJpeg(file).width(), 64u);
   const std::size_t data = scanData(file);
   const std::size_t half = data + (file.size() - 2 - data) / 2;
@@ -56,6 +60,43 @@ TEST(JpegTest, AScanWhoseDataEndsEarlyIsDamaged) {
 
   EXPECT_THAT(loadError(cutShort), testing::StartsWith("JPEG file is damaged: "));
   EXPECT_THAT(loadError(endedByMarker), testing::StartsWith("JPEG file is damaged: "));
+}
+
+TEST(JpegTest, CmykFilesAreRefused) {
+  for (const auto stored : {JpegColours::cmyk, JpegColours::ycck}) {
+    SCOPED_TRACE(stored == JpegColours::cmyk ? "CMYK" : "YCCK");
+    const auto file = jpegOf(8, stored);
+    EXPECT_EQ(loadError(file), "JPEG file uses CMYK colours, which are not supported");
+    EXPECT_EQ(readJpegHeader(file).size, (PictureSize{8, 8})) << "the header alone reads";
+  }
+  EXPECT_EQ(readJpeg(jpegOf(8, JpegColours::rgb)).width(), 8u);
+}
+
+// The scans of a greyscale progressive file that sends each of the 64 coefficients on its
+// own, from bit `topBit` down to bit 0 by successive approximation: 64 x (topBit + 1) scans,
+// each a valid step.
+std::vector<jpeg_scan_info> bitByBitScans(int topBit) {
+  std::vector<jpeg_scan_info> scans;
+  const auto scan = [&](int ss, int se, int ah, int al) {
+    jpeg_scan_info s{};
+    s.comps_in_scan = 1;
+    s.component_index[0] = 0;
+    s.Ss = ss;
+    s.Se = se;
+    s.Ah = ah;
+    s.Al = al;
+    scans.push_back(s);
+  };
+  for (int band = 0; band < 64; ++band) {
+    scan(band, band, 0, topBit);
+    for (int bit = topBit; bit > 0; --bit) scan(band, band, bit, bit - 1);
+  }
+  return scans;
+}
+
+TEST(JpegTest, AFileOfMoreThan500ScansIsRefused) {
+  EXPECT_EQ(loadError(jpegOf(8, JpegColours::grey, bitByBitScans(7))), "JPEG file is damaged: more than 500 scans");  // 512
+  EXPECT_EQ(readJpeg(jpegOf(8, JpegColours::grey, bitByBitScans(6))).width(), 8u);  // 448 scans
 }
 
 }  // namespace

@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "PictureFixtures.h"
 #include "base/Bmp.h"
 #include "base/Errors.h"
@@ -69,50 +65,6 @@ TEST_F(PictureFolder, OtherExtensionsAndMissingFilesAreRefusedByName) {
   EXPECT_NE(loadError(dir_ / "missing.png").find("missing.png"), std::string::npos);
 }
 
-// A run-length BMP that declares width x height and holds `runs` runs of 255 pixels, then
-// its end mark: a few bytes may declare any size.
-Bytes rleBmp(std::int32_t width, std::int32_t height, std::size_t runs) {
-  Bytes pixels;
-  for (std::size_t i = 0; i < runs; ++i) pixels.insert(pixels.end(), {255, 1});
-  pixels.insert(pixels.end(), {0, 1});
-  testing::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = 8;
-  spec.compression = kBiRle8;
-  spec.colorsUsed = 2;
-  spec.palette = {0, 0, 0, 0, 255, 255, 255, 0};
-  spec.pixels = pixels;
-  return testing::bmpFile(spec);
-}
-
-// How far the peak resident memory of a child process grows while it runs `work`, in bytes.
-// The child starts from the test's memory, so only what `work` adds counts.
-std::int64_t peakGrowthOf(const std::function<void()>& work) {
-  int channel[2];
-  if (::pipe(channel) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak so far becomes what is resident now
-    rusage before{}, after{};
-    ::getrusage(RUSAGE_SELF, &before);
-    try {
-      work();
-    } catch (...) {
-    }
-    ::getrusage(RUSAGE_SELF, &after);
-    const std::int64_t grown = (after.ru_maxrss - before.ru_maxrss) * std::int64_t{1024};
-    const bool sent = ::write(channel[1], &grown, sizeof grown) == sizeof grown;
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::int64_t grown = -1;
-  if (::read(channel[0], &grown, sizeof grown) != sizeof grown) grown = -1;
-  ::close(channel[0]);
-  ::waitpid(child, nullptr, 0);
-  return grown;
-}
-
 TEST_F(PictureFolder, AnExpectedSizeIsComparedBeforeAnyPixelIsDecoded) {
   // The header says 4 x 3; the pixel rows are cut short, so a decode would fail.
   auto cut = writeBmp(Picture(4, 3, PixelFormat::Bgr0));
@@ -134,13 +86,13 @@ TEST_F(PictureFolder, AnExpectedSizeIsComparedBeforeAnyPixelIsDecoded) {
   EXPECT_EQ(loadPicture(dir_ / "whole.bmp", PictureSize{2, 1}), whole);
 
   // An expected size takes a run-length picture as its archive says, whatever its data.
-  writeWholeFile(dir_ / "sparse.bmp", rleBmp(2100, 2100, 1));
+  writeWholeFile(dir_ / "sparse.bmp", testing::rleBmp(2100, 2100, 1));
   EXPECT_EQ(loadPicture(dir_ / "sparse.bmp", PictureSize{2100, 2100}).width(), 2100u);
 }
 
 TEST_F(PictureFolder, ASmallFileCannotDemandAHugePicture) {
   const auto bomb = dir_ / "bomb.bmp";
-  const auto bytes = rleBmp(16384, 16384, 470);  // about 1 KB
+  const auto bytes = testing::rleBmp(16384, 16384, 470);  // about 1 KB
   writeWholeFile(bomb, bytes);
   ASSERT_LT(bytes.size(), 1024u);
   const std::uint64_t capacity = (bytes.size() - 62) / 2 * 255;  // 62: headers and palette
@@ -149,15 +101,23 @@ TEST_F(PictureFolder, ASmallFileCannotDemandAHugePicture) {
                                  "proportion to its " + std::to_string(bytes.size()) +
                                  " bytes, which can describe at most " + std::to_string(capacity) +
                                  " pixels");
-  const auto grown = peakGrowthOf([&] { loadPicture(bomb); });
-  ASSERT_GE(grown, 0) << "the child process did not report";
-  EXPECT_LT(grown, 100 << 20) << "peak memory grew by " << grown << " bytes";
+  const auto growth = testing::peakGrowthOf<bool>([&] {
+    try {
+      loadPicture(bomb);
+    } catch (const Error&) {
+      return true;
+    }
+    return false;
+  });
+  ASSERT_GE(growth.grown, 0) << "the child process did not report";
+  EXPECT_TRUE(growth.report) << "refused";
+  EXPECT_LT(growth.grown, 100 << 20) << "peak memory grew by " << growth.grown << " bytes";
 
   // Up to kPixelsOfAnyFile pixels load whatever the file: 2048 x 2048 from a few bytes.
-  writeWholeFile(dir_ / "small.bmp", rleBmp(2048, 2048, 1));
+  writeWholeFile(dir_ / "small.bmp", testing::rleBmp(2048, 2048, 1));
   EXPECT_EQ(loadPicture(dir_ / "small.bmp").height(), 2048u);
   // A file whose runs could fill the picture loads at any size.
-  writeWholeFile(dir_ / "plain.bmp", rleBmp(4096, 1100, 4096 * 1100 / 255 + 1));
+  writeWholeFile(dir_ / "plain.bmp", testing::rleBmp(4096, 1100, 4096 * 1100 / 255 + 1));
   EXPECT_EQ(loadPicture(dir_ / "plain.bmp").pixel(0, 1099), 0x00FFFFFFu);  // the first run: bottom row
 }
 
@@ -167,7 +127,9 @@ protected:
   static constexpr int kWidth = 37, kHeight = 23;
 
   void SetUp() override {
-    if (std::string(TOLVANE_CONVERT).empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    // Required: a cross-check that skips would pass where it should fail.
+    ASSERT_NE(std::string(TOLVANE_CONVERT), "")
+        << "ImageMagick's convert was not found when the build was configured; scripts/setup installs it";
     PictureFolder::SetUp();
     convert("-seed 4 -size 37x23 plasma: -depth 8 PNG24:" + (dir_ / "source.png").string());
     convert((dir_ / "source.png").string() +

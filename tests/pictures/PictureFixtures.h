@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/Bmp.h"
 #include "base/Picture.h"
 
 namespace tolvane::testing {
@@ -92,6 +93,23 @@ inline std::vector<std::uint8_t> bmpFile(const BmpSpec& s) {
   putU32(head, 0);
   putU32(head, offset);
   return cat({head, info, s.palette, s.pixels});
+}
+
+// A run-length BMP that declares width x height and holds `runs` runs of 255 pixels, then
+// its end mark: a few bytes may declare any size.
+inline std::vector<std::uint8_t> rleBmp(std::int32_t width, std::int32_t height, std::size_t runs) {
+  std::vector<std::uint8_t> pixels;
+  for (std::size_t i = 0; i < runs; ++i) pixels.insert(pixels.end(), {255, 1});
+  pixels.insert(pixels.end(), {0, 1});
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bitCount = 8;
+  spec.compression = kBiRle8;
+  spec.colorsUsed = 2;
+  spec.palette = {0, 0, 0, 0, 255, 255, 255, 0};
+  spec.pixels = pixels;
+  return bmpFile(spec);
 }
 
 }  // namespace tolvane::testing

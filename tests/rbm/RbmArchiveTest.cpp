@@ -177,6 +177,10 @@ TEST(RbmArchiveTest, InspectMakesTheBrowsersChecksInTheirOrder) {
       {"more than 256 M pixels", [](RbmImage& i) { i.header.Width = i.header.Height = 65535; }, nullptr,
        RbmImageStatus::ReadError, true,
        "RBM image 2: Picture size 65535 x 65535 is above the limit of 268435456 pixels"},
+      {"more pixels than its data can describe", [](RbmImage& i) { i.header.Width = i.header.Height = 4096; },
+       nullptr, RbmImageStatus::ReadError, true,
+       "RBM image 2: Picture size 4096 x 4096 (16777216 pixels) is out of all proportion to its 24 bytes of "
+       "pixel data, which can describe at most 6138 pixels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,7 +232,9 @@ TEST(RbmArchiveTest, DecodeFailures) {
   huge.header.Width = huge.header.Height = 65535;
   auto cut = rbmImage(patternPicture(2, 2, PixelFormat::Rgb565), 16);
   cut.header.ImageDataSize = 100;
-  const auto archive = RbmArchive::open(rbmArchive({odd, huge, cut}), "x.rbm");
+  auto bomb = rbmImage(patternPicture(2, 2, PixelFormat::Rgb565), 18);
+  bomb.header.Width = bomb.header.Height = 4096;
+  const auto archive = RbmArchive::open(rbmArchive({odd, huge, cut, bomb}), "x.rbm");
   ASSERT_TRUE(archive);
 
   std::vector<std::string> shown;
@@ -241,7 +247,9 @@ TEST(RbmArchiveTest, DecodeFailures) {
     std::string message;
   } failures[] = {
       {1, "RBM image 2: Picture size 65535 x 65535 is above the limit of 268435456 pixels"},
-      {2, "RBM image 3: pixel data runs past the end of the file (offset 196, 100 bytes, file 204 bytes)"},
+      {2, "RBM image 3: pixel data runs past the end of the file (offset 212, 100 bytes, file 276 bytes)"},
+      {3, "RBM image 4: Picture size 4096 x 4096 (16777216 pixels) is out of all proportion to its 16 bytes of "
+          "pixel data, which can describe at most 4 pixels"},
   };
   for (const auto& f : failures) {
     try {
