@@ -121,6 +121,7 @@ PoCatalog ReadPoFile(const std::filesystem::path& path) {
     if (!po_message_msgctxt(message) && *po_message_msgid(message) == '\0') {
       catalog.header = po_message_msgstr(message);
       catalog.headerLine = place.line;
+      catalog.headerZeroLine = place.zeroLine;
     } else {
       catalog.entries.push_back(entryOf(message, place));
     }
