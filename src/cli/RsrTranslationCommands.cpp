@@ -80,11 +80,15 @@ void importPo(const TranslationOptions& o) {
   auto table = readTableFile(o.file);
   const auto catalog = ReadPoFile(o.po);
   const auto summary = ImportPo(table, o.language, catalog);
-  saveTable(o.output.value_or(o.file), table);
+  const auto target = o.output.value_or(o.file);
+  // A rewrite would normalise the table (see the README), so an import that changes no
+  // string leaves the file alone.
+  if (summary.changed != 0) saveTable(target, table);
   std::cout << LanguageLabel(table, o.language) << ": " << summary.set
             << " strings set from the PO, " << summary.changed
             << " of them changed; kept the table's text for " << summary.missing << " missing, "
             << summary.untranslated << " untranslated, " << summary.fuzzy << " fuzzy\n";
+  if (summary.changed == 0) std::cout << "nothing to change: " << target.string() << " not written\n";
 }
 
 // ---- add-lang ---------------------------------------------------------------------

@@ -27,6 +27,7 @@ struct PoCatalog {
   std::string name;  // the file as the user named it, for messages
   std::optional<std::string> header;
   std::size_t headerLine = 0;
+  std::optional<std::size_t> headerZeroLine;  // of a zero character in the header entry
   std::vector<PoEntry> entries;
 };
 

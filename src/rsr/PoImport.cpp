@@ -20,28 +20,26 @@ std::string lowerCase(std::string_view text) {
   return lower;
 }
 
-// The charset parameter of the header's Content-Type field, lower case; empty when absent.
-std::string headerCharset(std::string_view header) {
-  constexpr std::string_view kField = "content-type:";
-  const auto lower = lowerCase(header);
-  for (std::size_t start = 0; start < lower.size();) {
-    const auto end = std::min(lower.find('\n', start), lower.size());
-    const std::string_view line(lower.data() + start, end - start);
-    start = end + 1;
-    if (!line.starts_with(kField)) continue;
-    const auto at = line.find("charset=");
-    if (at == std::string_view::npos) return {};
-    const auto value = line.substr(at + 8);
-    return std::string(value.substr(0, value.find_first_of(" \t;")));
-  }
-  return {};
+// The charset libgettextpo decodes the file in: the value behind the header's first
+// "charset=" (matched case-sensitively, wherever it stands, as the library looks for it), up
+// to a blank, tab or line break; lower case, empty when there is none.
+std::string libraryCharset(std::string_view header) {
+  constexpr std::string_view kKey = "charset=";
+  const auto at = header.find(kKey);
+  if (at == std::string_view::npos) return {};
+  const auto value = header.substr(at + kKey.size());
+  return lowerCase(value.substr(0, value.find_first_of(" \t\n")));
 }
 
-// Texts are taken as UTF-8; a file without a charset, or with the template's "CHARSET",
-// is taken so too, and the text then shows whether it is.
-std::optional<PoProblem> charsetProblem(const PoCatalog& catalog) {
+// Texts are taken as UTF-8. A file without a charset, or with the template's "CHARSET",
+// is read by the library without conversion, so its text is taken as UTF-8 too and then
+// shows whether it is.
+std::optional<PoProblem> headerProblem(const PoCatalog& catalog) {
   if (!catalog.header) return std::nullopt;
-  const auto charset = headerCharset(*catalog.header);
+  // The library cuts the header at a zero character: what follows it is not read.
+  if (catalog.headerZeroLine)
+    return PoProblem{*catalog.headerZeroLine, "a zero character in the header, which would end it there"};
+  const auto charset = libraryCharset(*catalog.header);
   if (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "charset" ||
       charset == "ascii" || charset == "us-ascii")
     return std::nullopt;
@@ -136,8 +134,9 @@ private:
 
 PoImportSummary ImportPo(RSRTable& table, std::size_t language, const PoCatalog& catalog) {
   auto& strings = LanguageStrings(table, language);
-  // In another charset no text reads as it was meant; that is the one problem to report.
-  if (auto problem = charsetProblem(catalog)) throw PoRefused(catalog.name, {std::move(*problem)});
+  // With another charset, or a header cut short, no text reads as it was meant: that is the
+  // one problem to report.
+  if (auto problem = headerProblem(catalog)) throw PoRefused(catalog.name, {std::move(*problem)});
   Import import(table, language, strings);
   for (const auto& entry : catalog.entries) import.take(entry);
   if (!import.problems().empty()) throw PoRefused(catalog.name, import.problems());

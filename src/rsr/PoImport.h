@@ -21,9 +21,9 @@ struct PoImportSummary {
 // msgctxt naming the string's index. Strings without an entry, and those whose entry is
 // untranslated or fuzzy, keep the table's text. Every entry that cannot be taken is a
 // problem: a zero character, a plural entry, a missing, unknown or repeated index, a msgstr
-// that Windows-1252 cannot hold, and a header whose charset is not UTF-8. Throws PoRefused
-// with all of them, leaving the table as it was; throws Error when the table has no
-// `language`.
+// that Windows-1252 cannot hold, and a header whose charset (as libgettextpo finds it) is not
+// UTF-8 or that holds a zero character. Throws PoRefused with all of them, leaving the table
+// as it was; throws Error when the table has no `language`.
 PoImportSummary ImportPo(RSRTable& table, std::size_t language, const PoCatalog& catalog);
 
 }  // namespace tolvane

@@ -2,11 +2,16 @@
 
 #include <gettext-po.h>
 
-#include <csetjmp>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <span>
 #include <string_view>
-#include <system_error>
 
 #include "base/Files.h"
 #include "rsr/PoLocator.h"
@@ -20,51 +25,85 @@ constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 // libgettextpo keeps the error handler of the read in progress in globals of its own, and
 // its handler gets no user data: one read at a time, reporting to `collected`.
 std::mutex libraryMutex;
-std::vector<PoProblem>* collected = nullptr;
-std::jmp_buf fatalExit;
 
-void note(const char* fileName, std::size_t line, const char* text) {
-  std::string_view message(text);
-  while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
-  collected->push_back({fileName && line != kNoLine ? line : 0, std::string(message)});
+// What the handler saw. It runs inside the library's C frames, so nothing may leave it by
+// an exception or a jump: it records, returns, and the caller throws after the library has
+// finished and freed what it holds.
+struct Reports {
+  std::vector<PoProblem> problems;
+  bool lost = false;  // a report that could not be recorded (no memory)
+};
+Reports* collected = nullptr;
+
+void note(const char* fileName, std::size_t line, const char* text) noexcept {
+  try {
+    std::string_view message(text ? text : "");
+    while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+    collected->problems.push_back({fileName && line != kNoLine ? line : 0, std::string(message)});
+  } catch (...) {
+    collected->lost = true;
+  }
 }
 
-// A fatal error must not return into the library; it comes after the errors it sums up.
+// Warnings are the library's advice to its own command-line users; errors and fatal errors
+// refuse the file. A fatal error returns too: the library reads from memory here, where its
+// fatal reports (a failed read, a failed conversion) end its reading, and returning lets it
+// close and free what it had read.
 void onError(int severity, po_message_t, const char* fileName, std::size_t line, std::size_t, int,
-             const char* text) {
-  if (severity == PO_SEVERITY_WARNING) return;
-  if (severity == PO_SEVERITY_ERROR || collected->empty()) note(fileName, line, text);
-  if (severity == PO_SEVERITY_FATAL_ERROR) std::longjmp(fatalExit, 1);
+             const char* text) noexcept {
+  if (severity != PO_SEVERITY_WARNING) note(fileName, line, text);
 }
 
 // Two places of one problem (a duplicate entry and its first definition).
 void onError2(int severity, po_message_t, const char* fileName1, std::size_t line1, std::size_t, int,
               const char* text1, po_message_t, const char* fileName2, std::size_t line2, std::size_t,
-              int, const char* text2) {
+              int, const char* text2) noexcept {
   if (severity == PO_SEVERITY_WARNING) return;
   note(fileName1, line1, text1);
   if (fileName2 && line2 != 0 && line2 != kNoLine) note(fileName2, line2, text2);
-  if (severity == PO_SEVERITY_FATAL_ERROR) std::longjmp(fatalExit, 1);
 }
 
-// No local here has a destructor, so a fatal error can jump back into this frame; the
-// library's half-read file is then lost.
-po_file_t readWithLibrary(const char* path) {
-  static const po_xerror_handler handler = {onError, onError2};
-  if (setjmp(fatalExit) != 0) return nullptr;
-  return po_file_read(path, &handler);
-}
+// The library reads a file by its name only. It is handed the bytes already read (and
+// located) through a file in memory, so that both reads see the same bytes and the library
+// never opens the user's file, which may have changed or be something else by now.
+class MemoryFile {
+public:
+  MemoryFile(std::span<const std::uint8_t> bytes, const std::string& name)
+      : fd_(::memfd_create("po", MFD_CLOEXEC)) {
+    if (fd_.get() < 0 || !writeAll(bytes))
+      throw Error("Cannot read PO file \"" + name + "\": " + std::strerror(errno));
+  }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
+
+private:
+  bool writeAll(std::span<const std::uint8_t> bytes) const {
+    while (!bytes.empty()) {
+      const ssize_t put = ::write(fd_.get(), bytes.data(), bytes.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      bytes = bytes.subspan(static_cast<std::size_t>(put));
+    }
+    return true;
+  }
+
+  FileDescriptor fd_;
+};
 
 using PoFile = std::unique_ptr<struct po_file, decltype(&po_file_free)>;
 using PoIterator = std::unique_ptr<struct po_message_iterator, decltype(&po_message_iterator_free)>;
 
-PoFile readLocked(const std::filesystem::path& path, const std::string& name) {
-  std::vector<PoProblem> problems;
-  std::lock_guard lock(libraryMutex);
-  collected = &problems;
-  PoFile file(readWithLibrary(path.c_str()), po_file_free);
-  collected = nullptr;
-  if (!problems.empty()) throw PoRefused(name, std::move(problems));
+PoFile readLocked(const MemoryFile& bytes, const std::string& name) {
+  static const po_xerror_handler handler = {onError, onError2};
+  Reports reports;
+  PoFile file(nullptr, po_file_free);
+  {
+    std::lock_guard lock(libraryMutex);
+    collected = &reports;
+    file.reset(po_file_read(bytes.path().c_str(), &handler));
+    collected = nullptr;
+  }
+  if (reports.lost) throw std::bad_alloc();
+  if (!reports.problems.empty()) throw PoRefused(name, std::move(reports.problems));
   if (!file) throw Error("Cannot read PO file \"" + name + "\"");
   return file;
 }
@@ -97,15 +136,10 @@ PoEntry entryOf(po_message_t message, const PoEntryPlace& place) {
 PoCatalog ReadPoFile(const std::filesystem::path& path) {
   PoCatalog catalog;
   catalog.name = path.string();
-  // The library opens the file again by its name: both reads must see the same bytes.
-  std::error_code unknown;  // readWholeFile below names what keeps the file from being read
-  const auto status = std::filesystem::status(path, unknown);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    throw Error("Cannot open file \"" + catalog.name + "\". It is not a regular file");
   const auto bytes = readWholeFile(path);
   const auto layout = LocatePoEntries(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  const auto file = readLocked(path, catalog.name);
+  const auto file = readLocked(MemoryFile(bytes, catalog.name), catalog.name);
   refuseOtherDomains(file.get(), layout, catalog.name);
 
   PoIterator messages(po_message_iterator(file.get(), nullptr), po_message_iterator_free);
@@ -121,6 +155,7 @@ PoCatalog ReadPoFile(const std::filesystem::path& path) {
     if (!po_message_msgctxt(message) && *po_message_msgid(message) == '\0') {
       catalog.header = po_message_msgstr(message);
       catalog.headerLine = place.line;
+      catalog.headerZeroLine = place.zeroLine;
     } else {
       catalog.entries.push_back(entryOf(message, place));
     }

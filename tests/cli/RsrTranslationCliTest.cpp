@@ -64,8 +64,31 @@ TEST_F(RsrTranslationCliTest, ExportedPoImportsBackToTheSameFile) {
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(imported.out,
             "language 1 (LangId 3, Fran\u00e7ais): 1 strings set from the PO, 0 of them changed; "
-            "kept the table's text for 0 missing, 1 untranslated, 1 fuzzy\n");
+            "kept the table's text for 0 missing, 1 untranslated, 1 fuzzy\n"
+            "nothing to change: " + table_.string() + " not written\n");
   EXPECT_EQ(readWholeFile(table_), original_);
+}
+
+// Bytes behind the zero that ends the last string are no part of any string: a rewrite
+// would drop them, so an import that changes nothing must not rewrite.
+TEST_F(RsrTranslationCliTest, AnImportThatChangesNothingLeavesTheFileAsItWas) {
+  auto withTrailingBytes = original_;
+  for (const char c : std::string("tail")) withTrailingBytes.push_back(static_cast<std::uint8_t>(c));
+  writeWholeFile(table_, withTrailingBytes);
+  ASSERT_EQ(runCli({"rsr", "export-po", table_.string(), "0", "-o", path("en.po")}).status, 0);
+
+  for (const std::vector<std::string>& output : {std::vector<std::string>{}, {"-o", path("out.rsr")}}) {
+    auto args = std::vector<std::string>{"rsr", "import-po", table_.string(), "0", path("en.po")};
+    args.insert(args.end(), output.begin(), output.end());
+    const auto imported = runCli(args);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const auto target = output.empty() ? table_.string() : output.back();
+    EXPECT_NE(imported.out.find("0 of them changed"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("nothing to change: " + target + " not written\n"), std::string::npos)
+        << imported.out;
+    EXPECT_EQ(readWholeFile(table_), withTrailingBytes);
+    EXPECT_FALSE(fs::exists(path("out.rsr")));
+  }
 }
 
 TEST_F(RsrTranslationCliTest, ImportWritesTheTranslationOrNamesTheLinesAndWritesNothing) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD_DIR: installs the build into a temporary DESTDIR and checks what a
 # desktop needs of it: the file list, a valid menu entry, a MIME package that the MIME
-# database compiles with every file kind, and manual pages that format.
+# database compiles with every file kind, manual pages that format, and the licence.
 set -euo pipefail
 build=${1:?build folder}
 stage=$(mktemp -d)
@@ -40,6 +40,11 @@ for side in 16 22 24 32 48 64 128 256; do
     *) echo "icon ${side}x${side}: $size"; exit 1 ;;
   esac
 done
+
+# Free software under the licence of the libgettextpo it links, stated the machine-readable way.
+copyright="$root/share/doc/tolvane/copyright"
+grep -qx 'License: GPL-3.0-or-later' "$copyright" || { echo "the copyright file does not name GPL-3.0-or-later"; exit 1; }
+if grep -qi 'all rights reserved' "$copyright"; then echo "the copyright file still reserves all rights"; exit 1; fi
 
 desktop-file-validate "$root/share/applications/tolvane.desktop"
 grep -qx 'Exec=tolvane %F' "$root/share/applications/tolvane.desktop"

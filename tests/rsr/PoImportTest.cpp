@@ -105,11 +105,34 @@ TEST_F(PoImportTest, EachRefusalNamesItsLineAndNothingIsTaken) {
   }
 }
 
-TEST_F(PoImportTest, AHeaderInAnotherCharsetIsRefused) {
-  EXPECT_EQ(problemsOf("# comment\nmsgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n"
-                       "msgctxt \"0\"\nmsgid \"Open\"\nmsgstr \"\\351\"\n"),
-            (std::vector<PoProblem>{
-                {2, "the file's charset is iso-8859-1, not UTF-8 (msgconv --to-code=UTF-8 converts it)"}}));
+// libgettextpo decodes the file in the charset behind the header's first "charset=",
+// wherever it stands; in Shift-JIS the bytes 81 5C are one character, so "\x81\\x00" ends
+// the string at a zero that a reading as UTF-8 does not see.
+TEST_F(PoImportTest, AHeaderInAnotherCharsetOrCutByAZeroIsRefused) {
+  const std::string entry = "msgctxt \"0\"\nmsgid \"Open\"\nmsgstr \"a\x81\\\\x00\"\n";
+  const auto charset = [](const char* name) {
+    return "the file's charset is " + std::string(name) + ", not UTF-8 (msgconv --to-code=UTF-8 converts it)";
+  };
+  const struct {
+    const char* name;
+    std::string header;  // the header entry, from line 2 on
+    std::vector<PoProblem> problems;
+  } cases[] = {
+      {"in Content-Type", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
+       {{2, charset("iso-8859-1")}}},
+      {"behind a blank", "msgid \"\"\nmsgstr \"\"\n\" Content-Type: text/plain; charset=SHIFT_JIS\\n\"\n",
+       {{2, charset("shift_jis")}}},
+      {"in a field before Content-Type",
+       "msgid \"\"\nmsgstr \"X-Note: charset=GBK\\nContent-Type: text/plain; charset=UTF-8\\n\"\n",
+       {{2, charset("gbk")}}},
+      {"a zero in the header",
+       "msgid \"\"\nmsgstr \"X-Note: a\\0\\n\"\n\"Content-Type: text/plain; charset=SHIFT_JIS\\n\"\n",
+       {{3, "a zero character in the header, which would end it there"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(problemsOf("# comment\n" + c.header + "\n" + entry), c.problems);
+  }
 }
 
 TEST_F(PoImportTest, AllProblemsOfAFileAreReportedTogetherInLineOrder) {
