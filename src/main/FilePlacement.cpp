@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <string>
-#include <system_error>
 
-#include "base/Errors.h"
+#include "base/Files.h"
 #include "base/LittleEndian.h"
 #include "rbm/RbmFormat.h"
 #include "rsrc2/Rsrc2Format.h"
@@ -33,24 +31,15 @@ std::string lowerExtension(const std::filesystem::path& name) {
   return extension;
 }
 
-tolvane::Error cannotOpen(const std::filesystem::path& path, const std::string& why) {
-  return tolvane::Error("Cannot open file \"" + path.string() + "\". " + why);
-}
-
 }  // namespace
 
 FileHead readFileHead(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error) throw cannotOpen(path, error.message());
-  if (!std::filesystem::is_regular_file(status)) throw cannotOpen(path, "It is not a regular file.");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw cannotOpen(path, "It cannot be read.");
+  // Refuses a pipe or device before opening it, so that naming one never blocks the window.
+  const tolvane::InputFile file(path);
   FileHead head;
-  head.size = std::filesystem::file_size(path, error);
-  head.bytes.resize(kHeadSize);
-  in.read(reinterpret_cast<char*>(head.bytes.data()), std::streamsize(kHeadSize));
-  head.bytes.resize(static_cast<std::size_t>(in.gcount()));
+  head.size = file.size();
+  head.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadSize, head.size)));
+  head.bytes.resize(file.readAt(0, head.bytes));
   return head;
 }
 

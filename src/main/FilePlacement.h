@@ -13,7 +13,8 @@ struct FileHead {
   std::uint64_t size = 0;
 };
 
-// The head of a regular file; Error naming the file for anything else.
+// The head of a regular file, read through the file layer; Error naming the file for
+// anything else (a pipe or device is refused before it is opened).
 FileHead readFileHead(const std::filesystem::path& path);
 
 // Decides by content, then by name: the RSRC2 magic at 0x8000, the RBM header (0, 256), the

@@ -1,17 +1,20 @@
 #include "main/MainFrm.h"
 
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
+#include <functional>
+#include <initializer_list>
 
 #include "container/ExplorerPage.h"
-#include "main/FilePlacement.h"
+#include "main/FileDrop.h"
 #include "ui/Artwork.h"
 #include "ui/Fonts.h"
 #include "ui/Guard.h"
 #include "ui/LabelSize.h"
-#include "ui/PathText.h"
 #include "rbm/RbmPanel.h"
 #include "rsr/RsrPage.h"
 #include "rsrc2/Rsrc2Panel.h"
@@ -72,6 +75,8 @@ TMainFrm::TMainFrm(Platform& platform, QWidget* parent)
   ui->Image1->setPixmap(transparentPixmap(makeCreditsPicture()));
   createPages();
   FormCreate();
+  createShortcuts();
+  new FileDrop(*this, [this](const QStringList& paths) { dropFiles(paths); });
 }
 
 TMainFrm::~TMainFrm() = default;
@@ -114,41 +119,39 @@ void TMainFrm::FormCreate() {
   ui->PageControl1->setCurrentWidget(explorer_);
 }
 
-void TMainFrm::openFiles(const QStringList& paths) {
-  for (const QString& path : paths) runGuarded(platform_, [&] { openFile(path); });
+// Keys without a menu bar, so the layout stays as it is. A key that clicks a button does
+// nothing while the button is disabled, as a click would.
+void TMainFrm::createShortcuts() {
+  const auto onKeys = [this](std::initializer_list<QKeySequence> keys, const std::function<void()>& action) {
+    for (const QKeySequence& key : keys) connect(new QShortcut(key, this), &QShortcut::activated, this, action);
+  };
+  onKeys({Qt::CTRL | Qt::Key_O}, [this] {
+    if (QAbstractButton* open = currentOpenButton()) open->click();
+  });
+  // The page's Save asks for the file each time, so it is its Save As as well.
+  auto& save = child<QPushButton>(*rsr_, "SaveRSRBtn");
+  onKeys({Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::SHIFT | Qt::Key_S}, [&save] { save.click(); });
+  onKeys({Qt::CTRL | Qt::Key_Q, Qt::CTRL | Qt::Key_W}, [this] { close(); });
+  onKeys({Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageDown}, [this] { showPageAfter(1); });
+  // Shift+Tab arrives as Backtab.
+  onKeys({Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, Qt::CTRL | Qt::Key_PageUp}, [this] { showPageAfter(-1); });
+  onKeys({Qt::Key_F1}, [this] { ui->PageControl1->setCurrentWidget(ui->CreditsSht); });
 }
 
-QWidget* TMainFrm::pageOf(FilePage page) const {
-  switch (page) {
-    case FilePage::Explorer: return explorer_;
-    case FilePage::Rsr: return rsr_;
-    default: return ui->RBMSht;
-  }
+// On the RBM && RSRC2 page the half holding the focus, else the RBM half; none on the
+// credits page.
+QAbstractButton* TMainFrm::currentOpenButton() {
+  QWidget* page = ui->PageControl1->currentWidget();
+  if (page == explorer_) return &child<QPushButton>(*explorer_, "Button1");
+  if (page == rsr_) return &child<QPushButton>(*rsr_, "OpenRSRBtn");
+  if (page != ui->RBMSht) return nullptr;
+  QWidget* focus = focusWidget();
+  if (focus && rsrc2_->isAncestorOf(focus)) return &child<QPushButton>(*rsrc2_, "OpenRSRC2Btn");
+  return &child<QPushButton>(*rbm_, "OpenRBMBtn");
 }
 
-void TMainFrm::runOpenHandler(FilePage page) {
-  switch (page) {
-    case FilePage::Explorer: explorer_->Button1Click(); break;
-    case FilePage::Rbm: rbm_->OpenRBMBtnClick(); break;
-    case FilePage::Rsrc2: rsrc2_->OpenRSRC2BtnClick(); break;
-    case FilePage::Rsr: rsr_->OpenRSRBtnClick(); break;
-    case FilePage::Unknown: break;
-  }
-}
-
-void TMainFrm::openFile(const QString& path) {
-  const auto file = toPath(path);
-  const FilePage page = placeFile(readFileHead(file), file);
-  if (page == FilePage::Unknown) {
-    platform_.messageBox(this,
-                         QStringLiteral("Tolvane cannot tell which page opens \"%1\": by its content it is "
-                                        "no RSRC2 file, RBM archive or RSR table, and its name does not "
-                                        "end in .bin, .cnt, .rbm or .rsr.")
-                             .arg(path),
-                         QStringLiteral("Tolvane"), MsgIcon::Error, MsgButtons::Ok);
-    return;
-  }
-  ui->PageControl1->setCurrentWidget(pageOf(page));
-  const PresetOpenPlatform::Answer answer(pagePlatform_, path);
-  runOpenHandler(page);
+// Pages follow each other in a ring.
+void TMainFrm::showPageAfter(int step) {
+  const int count = ui->PageControl1->count();
+  ui->PageControl1->setCurrentIndex((ui->PageControl1->currentIndex() + step + count) % count);
 }

@@ -8,6 +8,7 @@
 #include "ui/Platform.h"
 #include "ui/PresetOpenPlatform.h"
 
+class QAbstractButton;
 class QLabel;
 class ExplorerPage;
 class RbmPanel;
@@ -28,6 +29,10 @@ public:
   // Opens each file on its page through the page's "Open", the dialog answered with the
   // file; a file no page takes is a message box. The last page opened stays shown.
   void openFiles(const QStringList& paths);
+  // Files dropped on the window, after the drop has ended: each opens as openFiles opens it,
+  // except that a folder dropped on the explorer page is packed by the container builder,
+  // its folder browser answered with the folder.
+  void dropFiles(const QStringList& paths);
 
   // The picture export both halves of the RBM && RSRC2 page share, with its dialog.
   const ImageExport& imageExport() const { return imageExport_; }
@@ -37,8 +42,12 @@ private:
   void createPages();
   void showStatus(const QString& text);
   void openFile(const QString& path);
+  void packFolder(const QString& folder);
   QWidget* pageOf(FilePage page) const;
   void runOpenHandler(FilePage page);
+  void createShortcuts();
+  QAbstractButton* currentOpenButton();
+  void showPageAfter(int step);
 
   std::unique_ptr<Ui::TMainFrm> ui;
   Platform& platform_;

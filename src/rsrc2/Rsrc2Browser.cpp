@@ -1,12 +1,15 @@
 // Browsing the RSRC2 half: the still pictures, the frame lists of the four animations and
 // their playback.
 #include <QButtonGroup>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
 
 #include "rsrc2/Rsrc2Panel.h"
+#include "ui/Guard.h"
+#include "ui/MousePress.h"
 #include "ui_Rsrc2Panel.h"
 
 namespace {
@@ -105,6 +108,14 @@ void Rsrc2Panel::stopPlayback() {
   if (!RSRC2Timer->isActive()) return;
   RSRC2Timer->stop();
   setPlayControlsVisible(true);
+}
+
+// A stop ends the playback on the frame it shows, as its last tick would; the file's frame
+// times stay as they are. Esc works while the page shows this half.
+void Rsrc2Panel::connectPlaybackStop() {
+  const auto stop = guarded(platform_, this, &Rsrc2Panel::stopPlayback);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, stop);
+  onMousePress(*ui->RSRC2Img, stop);
 }
 
 void Rsrc2Panel::PlayRSRC2BtnClick() {

@@ -73,6 +73,7 @@ void Rsrc2Panel::connectHandlers() {
   connect(ui->PlayRSRC2Btn, &QPushButton::clicked, this,
           guarded(platform_, this, &Rsrc2Panel::PlayRSRC2BtnClick));
   connect(RSRC2Timer, &QTimer::timeout, this, guarded(platform_, this, &Rsrc2Panel::RSRC2TimerTimer));
+  connectPlaybackStop();
   connect(ui->ChangeRSRC2Btn, &QPushButton::clicked, this,
           guarded(platform_, this, &Rsrc2Panel::ChangeRSRC2BtnClick));
   connect(ui->InsertRSRC2Btn, &QPushButton::clicked, this,

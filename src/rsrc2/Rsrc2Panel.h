@@ -70,6 +70,8 @@ private:
   int selectedFrame() const;
   void setPlayControlsVisible(bool visible);
   void stopPlayback();
+  // Esc, or a press on the picture, stops a playback.
+  void connectPlaybackStop();
   void setFrameTimerInterval(std::uint32_t duration);
 
   // Replacement (Rsrc2Replace.cpp).

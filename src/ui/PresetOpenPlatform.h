@@ -6,18 +6,23 @@
 #include "ui/Platform.h"
 
 // Passes every interaction on to another platform, except that it can answer the next open
-// dialog itself: a file named on the command line is opened by the page's own "Open"
-// handler, with the dialog's answer given.
+// dialog or folder browser itself: a file named on the command line or dropped on the window
+// is opened by the page's own "Open" handler, and a dropped folder packed by the builder's
+// own handler, with the dialog's answer given.
 class PresetOpenPlatform : public Platform {
 public:
   explicit PresetOpenPlatform(Platform& inner) : inner_(inner) {}
 
-  // While it lives, the next open dialog takes `path` without being shown; an answer that no
-  // dialog took is forgotten when it ends.
+  // Which dialog an answer is for.
+  enum class Dialog { Open, Folder };
+
+  // While it lives, the next dialog of its kind takes `path` without being shown; an answer
+  // that no dialog took is forgotten when it ends.
   class Answer {
   public:
-    Answer(PresetOpenPlatform& platform, const QString& path) : platform_(platform) {
-      platform_.preset_ = path;
+    Answer(PresetOpenPlatform& platform, const QString& path, Dialog dialog = Dialog::Open)
+        : platform_(platform) {
+      platform_.preset_ = Preset{path, dialog};
     }
     Answer(const Answer&) = delete;
     Answer& operator=(const Answer&) = delete;
@@ -28,13 +33,14 @@ public:
   };
 
   bool executeOpen(FileDialog& dialog, QWidget* owner) override {
-    if (!preset_) return inner_.executeOpen(dialog, owner);
-    dialog.fileName = *preset_;
-    preset_.reset();
+    const auto preset = take(Dialog::Open);
+    if (!preset) return inner_.executeOpen(dialog, owner);
+    dialog.fileName = *preset;
     return true;
   }
   bool executeSave(FileDialog& dialog, QWidget* owner) override { return inner_.executeSave(dialog, owner); }
   std::optional<QString> browseForFolder(const QString& title, QWidget* owner) override {
+    if (auto preset = take(Dialog::Folder)) return preset;
     return inner_.browseForFolder(title, owner);
   }
   MsgResult messageBox(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon,
@@ -49,6 +55,19 @@ public:
   void showException(const QString& text) override { inner_.showException(text); }
 
 private:
+  struct Preset {
+    QString path;
+    Dialog dialog;
+  };
+
+  // The preset answer when it is for `dialog`; it is given once.
+  std::optional<QString> take(Dialog dialog) {
+    if (!preset_ || preset_->dialog != dialog) return std::nullopt;
+    QString path = std::move(preset_->path);
+    preset_.reset();
+    return path;
+  }
+
   Platform& inner_;
-  std::optional<QString> preset_;
+  std::optional<Preset> preset_;
 };

@@ -2,70 +2,25 @@
 // name, and opened by that page's own "Open" with the dialog's answer given.
 #include <gtest/gtest.h>
 
-#include "TestFolder.h"
 #include <sys/stat.h>
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStatusBar>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "WindowTest.h"
+#include "PageSamples.h"
 #include "base/Errors.h"
 #include "base/Files.h"
-#include "container/ContainerBytes.h"
 #include "main/FilePlacement.h"
-#include "rsr/RsrFormat.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes le32s(std::initializer_list<std::uint32_t> words) {
-  tolvane::testing::ContainerBytes bytes;
-  for (const auto word : words) bytes.u32(word);
-  return bytes.bytes();
-}
-
-// `size` bytes with the RSRC2 magic word at 0x8000 and 1 x 1 pictures: an RSRC2 file without
-// frames or sounds whose pictures are empty items.
-Bytes rsrc2Like(std::size_t size) {
-  Bytes bytes(size, 0);
-  const auto header = le32s({0x5A5B5C5D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1});
-  std::copy(header.begin(), header.end(), bytes.begin() + 0x8000);
-  return bytes;
-}
-
-// A container whose System root holds one five-byte file.
-Bytes smallContainer() {
-  tolvane::testing::ContainerBytes bytes;
-  bytes.header(1, 1).dirEntry("System", 64).u32(136).u32(0);
-  bytes.record(0, 0, 1).fileEntry("a.txt", 128, 5).text(std::string("hello\0\0\0", 8));
-  return bytes.bytes();
-}
-
-// An archive of one 2 x 2 image at BitFormat 16.
-Bytes smallArchive() {
-  Bytes bytes = le32s({0, 256, 1, /* index */ 256, 0, 28, 48,
-                       /* image header */ 0, 0, 8, 0, 2, 2, 16, 0, 0, 28});
-  bytes.insert(bytes.end(), {0x1F, 0x00, 0xC0, 0x07, 0x00, 0xF8, 0xDF, 0xFF});
-  return bytes;
-}
-
-Bytes smallTable() {
-  tolvane::RSRTable table;
-  table.Header.Version = 1;
-  table.Header.LangCount = 1;
-  table.Header.Langs = {{0, 0, 0, 1}};
-  table.RSRStrings = {{"Menu", "Exit"}};
-  return tolvane::WriteRSR(table);
-}
+using namespace page_samples;
 
 class Placement : public ::testing::Test {
 protected:
@@ -110,16 +65,7 @@ TEST_F(Placement, OnlyRegularFilesAreLookedAt) {
   EXPECT_THROW(readFileHead(folder_.path() / "missing.rbm"), tolvane::Error);
 }
 
-class OpenFromCommandLine : public WindowTest {
-protected:
-  TestFolder folder_;
-  QString write(const std::string& name, const Bytes& bytes) {
-    tolvane::writeWholeFile(folder_.path() / name, bytes);
-    return QString::fromStdString((folder_.path() / name).string());
-  }
-  QString currentPage() { return find<QTabWidget>("PageControl1")->currentWidget()->objectName(); }
-  QString status() { return find<QStatusBar>("StatusBar1")->currentMessage(); }
-};
+class OpenFromCommandLine : public PageFilesTest {};
 
 TEST_F(OpenFromCommandLine, EachFileOpensOnItsPageWithoutADialog) {
   const QString container = write("System.cnt", smallContainer());
@@ -164,7 +110,7 @@ TEST_F(OpenFromCommandLine, TheAnswerIsGivenOnceAndLaterOpensAskAgain) {
 
 TEST_F(OpenFromCommandLine, AFileNoPageTakesIsAMessageAndTheRestStillOpen) {
   const QString notes = write("notes.txt", {'h', 'i'});
-  const QString missing = QString::fromStdString((folder_.path() / "gone.rsr").string());
+  const QString missing = pathText("gone.rsr");
   const QString table = write("strings.rsr", smallTable());
   frm.openFiles({notes, missing, table});
 

@@ -1,7 +1,10 @@
 // The RSRC2 half: opening files, the still pictures, the frame lists and playback.
 #include "Rsrc2TestSupport.h"
 
+#include <QTabWidget>
+#include <QTest>
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -259,6 +262,49 @@ TEST_F(Rsrc2BrowseTest, OneFramePlaysFor100ms) {
   panel().RSRC2TimerTimer();
   EXPECT_FALSE(timer().isActive());
   EXPECT_FALSE(hidden("AnimsListCmb"));
+}
+
+// A frame of 4294967295 ms would keep the controls hidden for 24.8 days: Esc, or a press on
+// the picture, ends the playback there as its last tick would, on the frame it shows.
+TEST_F(Rsrc2BrowseTest, EscOrAPressOnThePictureStopsAPlayback) {
+  Rsrc2Spec spec;
+  spec.durations[0] = {100, 4294967295u, 300};
+  open(writeSample(spec));
+  frm_.show();
+  control<QTabWidget>("PageControl1").setCurrentWidget(&control("RBMSht"));
+  frm_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frm_));
+  const struct {
+    const char* name;
+    std::function<void()> stop;
+  } stops[] = {
+      {"Esc", [&] { QTest::keyClick(&control("PlayRSRC2Btn"), Qt::Key_Escape); }},
+      {"press", [&] { QTest::mousePress(&image(), Qt::LeftButton); }},
+  };
+  const char* const played[] = {"RSRC2ImgRadioGrp", "AnimsListCmb", "TimeLbl", "TimeTxt", "AnimsRadioGrp"};
+  for (const auto& s : stops) {
+    SCOPED_TRACE(s.name);
+    chooseAnimation(0);
+    control<QPushButton>("PlayRSRC2Btn").click();
+    panel().RSRC2TimerTimer();
+    ASSERT_TRUE(timer().isActive());
+    ASSERT_EQ(timer().interval(), INT_MAX);
+    s.stop();
+    EXPECT_FALSE(timer().isActive());
+    for (const char* name : played) EXPECT_FALSE(hidden(name)) << name;
+    EXPECT_EQ(frames().currentIndex(), 1);
+    EXPECT_EQ(time(), "4294967295");
+    EXPECT_EQ(shownPixel(3, 2), frameColour(0, 1));
+    EXPECT_TRUE(enabled("PlayRSRC2Btn"));
+  }
+  // Neither touches the file's frame times, nor does anything when nothing plays.
+  EXPECT_EQ(tolvane::readWholeFile(path("boot.cnt")), buildRsrc2(spec).bytes);
+  chooseFrame(2);
+  QTest::keyClick(&control("PlayRSRC2Btn"), Qt::Key_Escape);
+  QTest::mousePress(&image(), Qt::LeftButton);
+  EXPECT_EQ(frames().currentIndex(), 2);
+  EXPECT_EQ(time(), "300");
+  EXPECT_TRUE(platform_.exceptions.empty());
 }
 
 TEST_F(Rsrc2BrowseTest, OpenReplaceAndInsertStopAPlayback) {
