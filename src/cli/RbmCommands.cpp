@@ -18,6 +18,7 @@
 #include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "rbm/RbmArchive.h"
+#include "rbm/RbmRecords.h"
 #include "rbm/RbmSplice.h"
 
 namespace tolvane {
@@ -70,12 +71,29 @@ const char* statusName(RbmImageStatus status) {
   return "read_error";
 }
 
-std::string imageJson(std::size_t k, const RbmImageInfo& info) {
+// What the list says of one image: the browser's checks first; an image that passes them
+// all but whose record overlaps another image's is listed as overlapping that image.
+struct ListedImage {
+  RbmImageInfo info;
+  std::optional<std::size_t> overlaps;
+};
+
+ListedImage listedImage(const RbmArchive& archive, const RbmRecords& records, std::size_t k) {
+  ListedImage listed{archive.inspect(k), std::nullopt};
+  if (listed.info.status != RbmImageStatus::Ok) return listed;
+  listed.overlaps = records.overlapping(k);
+  if (listed.overlaps) listed.info.problem = rbmOverlapProblem(records, k, *listed.overlaps);
+  return listed;
+}
+
+std::string imageJson(std::size_t k, const ListedImage& listed) {
   const auto field = [](const char* name, std::uint64_t value) {
     return ",\"" + std::string(name) + "\":" + std::to_string(value);
   };
-  std::string out =
-      "{\"number\":" + std::to_string(k + 1) + ",\"status\":\"" + statusName(info.status) + "\"";
+  const auto& info = listed.info;
+  std::string out = "{\"number\":" + std::to_string(k + 1) + ",\"status\":\"" +
+                    (listed.overlaps ? "overlaps" : statusName(info.status)) + "\"";
+  if (listed.overlaps) out += field("overlaps_image", *listed.overlaps + 1);
   out += field("entry_marker", info.entry.EntryMarker) + field("entry_spare", info.entry.EntrySpare) +
          field("offset", info.entry.ImageOffset) + field("record_size", info.entry.RecordSize);
   if (const auto& h = info.header)
@@ -87,8 +105,11 @@ std::string imageJson(std::size_t k, const RbmImageInfo& info) {
 }
 
 // "2\tok\t10 x 10\t16 bits\t200 bytes", then what is wrong with an image that is not ok.
-std::string imageLine(std::size_t k, const RbmImageInfo& info) {
-  std::string line = std::to_string(k + 1) + "\t" + statusName(info.status);
+std::string imageLine(std::size_t k, const ListedImage& listed) {
+  const auto& info = listed.info;
+  std::string line = std::to_string(k + 1) + "\t" +
+                     (listed.overlaps ? "overlaps image " + std::to_string(*listed.overlaps + 1)
+                                      : std::string(statusName(info.status)));
   if (const auto& h = info.header)
     line += "\t" + std::to_string(h->Width) + " x " + std::to_string(h->Height) + "\t" +
             std::to_string(h->BitFormat) + " bits\t" + std::to_string(h->ImageDataSize) + " bytes";
@@ -98,14 +119,15 @@ std::string imageLine(std::size_t k, const RbmImageInfo& info) {
 
 void listImages(const RbmOptions& options) {
   const auto archive = readArchive(options.file);
+  const RbmRecords records(archive.bytes(), archive.index());
   std::string out;
   if (options.json) out = "{\"image_count\":" + std::to_string(archive.header().ImageCount) + ",\"images\":[";
   for (std::size_t k = 0; k < archive.imageCount(); ++k) {
-    const auto info = archive.inspect(k);
+    const auto listed = listedImage(archive, records, k);
     if (options.json)
-      out += (k ? "," : "") + imageJson(k, info);
+      out += (k ? "," : "") + imageJson(k, listed);
     else
-      out += imageLine(k, info);
+      out += imageLine(k, listed);
   }
   if (options.json) out += "]}\n";
   std::cout << out;

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QStringList>
 
+#include "base/Errors.h"
 #include "base/Files.h"
 #include "rbm/ImageExport.h"
 #include "ui/CodecMessages.h"
@@ -135,6 +136,12 @@ bool RbmPanel::showSelected() {
   shown_ = archive.decodeImage(std::size_t(k), header, codecMessageBoxes(platform_));
   drawShown();
   return shown_.has_value();
+}
+
+void RbmPanel::showSelectedForExport() {
+  if (showSelected()) return;
+  // The browser has said what it found, if anything; the archive says why in words.
+  throw tolvane::Error(open_->archive.inspect(std::size_t(selectedImage())).problem);
 }
 
 void RbmPanel::showInfo(const tolvane::TRBMImageHeader& header) {

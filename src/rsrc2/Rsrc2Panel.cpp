@@ -177,12 +177,4 @@ QString Rsrc2Panel::exportSuffix() const {
   }
 }
 
-bool Rsrc2Panel::showSelectedForExport() {
-  try {
-    AnimsListCmbChange();
-    return true;
-  } catch (const std::exception& e) {
-    platform_.showException(QString::fromUtf8(e.what()));
-    return false;
-  }
-}
+void Rsrc2Panel::showSelectedForExport() { AnimsListCmbChange(); }

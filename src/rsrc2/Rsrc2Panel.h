@@ -56,7 +56,7 @@ private:
   const std::optional<tolvane::Picture>& shownPicture() const override;
   QString exportSuffix() const override;
   const FileDialog& archiveDialog() const override;
-  bool showSelectedForExport() override;
+  void showSelectedForExport() override;
 
   void connectHandlers();
   // The open file; throws when none is open.

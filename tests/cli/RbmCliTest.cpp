@@ -13,6 +13,7 @@
 #include "base/Files.h"
 #include "base/LittleEndian.h"
 #include "cli/CliRun.h"
+#include "rbm/RbmArchive.h"
 #include "rbm/RbmBytes.h"
 #include "rbm/RbmSplice.h"
 
@@ -44,6 +45,23 @@ std::vector<RbmImage> sampleImages() {
   return {rbmImage(patternPicture(4, 3, PixelFormat::Rgb565, 1), 16, false, 1),
           rbmImage(Picture(4, 3, PixelFormat::Rgb565), 16, true, 2),
           rbmImage(patternPicture(2, 2, PixelFormat::Bgr0, 3), 18, false, 3)};
+}
+
+std::vector<std::string> lineList(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// Field `i` (from 0) of a tab-separated line.
+std::string field(const std::string& line, std::size_t i) {
+  std::size_t at = 0;
+  for (; i > 0; --i) at = line.find('\t', at) + 1;
+  return line.substr(at, line.find('\t', at) - at);
 }
 
 class RbmCli : public ::testing::Test {
@@ -237,6 +255,44 @@ TEST_F(RbmCli, FailuresSayWhatAndWriteNothing) {
     EXPECT_EQ(everything(), before);
   }
   EXPECT_EQ(read("x.rbm"), rbmArchive(images));
+}
+
+// A replacement that would change another image too is refused before anything is written,
+// naming both images, and the list says which images overlap.
+TEST_F(RbmCli, OverlappingRecordsAreListedAndNeverReplaced) {
+  for (const auto& c : testing::overlappingArchives(sampleImages())) {
+    SCOPED_TRACE(c.name);
+    const auto file = write("x.rbm", c.bytes);
+    const auto archive = RbmArchive::load(c.bytes, file);
+    for (const auto number : {c.image, c.other}) {
+      const auto header = archive.imageHeader(number - 1);
+      const auto picture = write("p.bmp", writeBmp(patternPicture(header.Width, header.Height, PixelFormat::Bgr0)));
+      const auto result = runCli({"rbm", "replace", file, std::to_string(number), picture});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "tolvane-cli: " + file + ": " + testing::overlapRefusal(c, number) + "\n");
+      EXPECT_EQ(read("x.rbm"), c.bytes);
+      EXPECT_EQ(everything(), (std::set<std::string>{"p.bmp", "x.rbm"}));
+    }
+
+    const auto text = runCli({"rbm", "list", file});
+    EXPECT_EQ(text.status, 0) << text.err;
+    const auto lines = lineList(text.out);
+    ASSERT_EQ(lines.size(), 3u) << text.out;
+    const auto third = 6 - c.image - c.other;
+    EXPECT_EQ(field(lines[c.image - 1], 1), "overlaps image " + std::to_string(c.other));
+    EXPECT_EQ(field(lines[c.other - 1], 1), "overlaps image " + std::to_string(c.image));
+    EXPECT_EQ(field(lines[third - 1], 1), "ok");
+    EXPECT_NE(lines[c.image - 1].find("\tRBM image " + std::to_string(c.image) + ": its record (offset "),
+              std::string::npos);
+
+    const auto json = runCli({"rbm", "list", file, "--json"});
+    EXPECT_NE(json.out.find("{\"number\":" + std::to_string(c.image) + ",\"status\":\"overlaps\",\"overlaps_image\":" +
+                            std::to_string(c.other) + ",\"entry_marker\":256,"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"number\":" + std::to_string(third) + ",\"status\":\"ok\",\"entry_marker\""),
+              std::string::npos);
+  }
 }
 
 }  // namespace

@@ -334,4 +334,26 @@ TEST_F(RbmReplace, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnDisk) {
   }
 }
 
+// "&Replace" of an image whose record shares bytes with another's is refused before anything
+// is written, naming both, whichever of the two is chosen.
+TEST_F(RbmReplace, AnImageWhoseRecordOverlapsAnotherIsNotReplaced) {
+  for (const auto& c : tolvane::testing::overlappingArchives(images)) {
+    SCOPED_TRACE(c.name);
+    const auto file = write("overlap.rbm", c.bytes);
+    open(file);
+    const auto archive = tolvane::RbmArchive::load(c.bytes, "overlap.rbm");
+    for (const auto number : {c.image, c.other}) {
+      const auto header = archive.imageHeader(number - 1);
+      write("p.bmp", tolvane::writeBmp(patternPicture(header.Width, header.Height, PixelFormat::Bgr0)));
+      choose(int(number) - 1);
+      platform.exceptions.clear();
+      replace(path("p.bmp"));
+      ASSERT_EQ(platform.exceptions.size(), 1u);
+      EXPECT_EQ(platform.exceptions[0].toStdString(), tolvane::testing::overlapRefusal(c, number));
+      EXPECT_EQ(read("overlap.rbm"), c.bytes);
+    }
+  }
+  EXPECT_TRUE(platform.boxes.empty());
+}
+
 }  // namespace

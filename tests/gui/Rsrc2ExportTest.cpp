@@ -75,7 +75,9 @@ TEST_F(Rsrc2ExportTest, ExtractAllSkipsAFrameThatCannotBeShown) {
   control<QPushButton>("ExtractAllRSRC2Btn").click();
 
   ASSERT_EQ(platform_.exceptions.size(), 1u);
-  EXPECT_TRUE(platform_.exceptions[0].startsWith("RSRC2 frame 2 of animation 1 (Startup)"));
+  EXPECT_TRUE(platform_.exceptions[0].startsWith("Extract All skipped 1 of 3 pictures, which cannot be shown:\n"
+                                                  "RSRC2 frame 2 of animation 1 (Startup)"))
+      << platform_.exceptions[0].toStdString();
   EXPECT_TRUE(fs::exists(path("cut1_1.BMP")));
   EXPECT_FALSE(fs::exists(path("cut1_2.BMP")));
   EXPECT_EQ(read(path("cut1_3.BMP")), bmpOf(decoded(file, tolvane::RSRC2Target::frame(0, 2))));
