@@ -198,9 +198,50 @@ TEST_F(ContainerCli, MalformedContainersFailWithTheirMessage) {
     EXPECT_EQ(loopResult.status, 1);
     EXPECT_EQ(loopResult.err, "tolvane-cli: " + loop.string() +
                                   ": not a resource container: Directory record at offset 56 is "
-                                  "reached a second time (a cycle or a shared directory)\n");
+                                  "reached again below itself (a cycle)\n");
   }
   EXPECT_EQ(everything(), (std::set<std::string>{"cut.bin", "loop.bin"}));
+}
+
+TEST_F(ContainerCli, ASharedRecordIsListedAndExtractedUnderEachEntry) {
+  const auto path = container("shared.bin", testing::sharedRecordContainer());
+  const auto listed = runCli({"container", "list", path.string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "Root/\n"
+            "  a/\n"
+            "    inner/\n"
+            "      deep.bin  3 bytes at 346\n"
+            "    s.txt  6 bytes at 340\n"
+            "  b/\n"
+            "    inner/\n"
+            "      deep.bin  3 bytes at 346\n"
+            "    s.txt  6 bytes at 340\n");
+  const auto extracted = runCli({"container", "extract", path.string(), "--into", (dir_ / "out").string(), "Root/b"});
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  const auto all = runCli({"container", "extract", path.string()});
+  EXPECT_EQ(all.status, 0) << all.err;
+  for (const std::string copy : {"Root/a", "Root/b", "out/Root/b"}) {
+    SCOPED_TRACE(copy);
+    EXPECT_EQ(fileText(dir_ / copy / "s.txt"), "shared");
+    EXPECT_EQ(fileText(dir_ / copy / "inner/deep.bin"), "xyz");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out/Root/a"));
+}
+
+TEST_F(ContainerCli, RecordsThatMultiplyPastTheLimitAreRefusedAndNothingIsWritten) {
+  const auto path = container("bomb.bin", testing::doublingContainer(30));  // 3252 bytes
+  for (const auto* command : {"list", "extract"}) {
+    SCOPED_TRACE(command);
+    const auto result = runCli({"container", command, path.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tolvane-cli: " + path.string() +
+                              ": not a resource container: The tree lists more than 203 entries, the most a "
+                              "container of 3252 bytes may list (one for every 16 bytes, 4000000 at most; the "
+                              "entries of a directory record reached by several entries count under each)\n");
+  }
+  EXPECT_EQ(everything(), (std::set<std::string>{"bomb.bin"}));
 }
 
 TEST_F(ContainerCli, JsonEscapesNamesAndShowsThemAsUnicode) {
