@@ -105,6 +105,39 @@ TEST_F(ContainerCli, ProgressBarsAreDrawnOnATerminal) {
   EXPECT_EQ(fileText(dir_ / "out/System/sub/b.txt"), "b");
 }
 
+TEST_F(ContainerCli, PackNamesWhatItLeavesOutAndAllPacksHiddenAndReadOnlyFiles) {
+  file("pack/keep.txt", "keep");
+  file("pack/locked.txt", "lock");
+  fs::permissions(dir_ / "pack/locked.txt", fs::perms(0444));
+  file("pack/.profile", "prof");
+  fs::create_symlink("keep.txt", dir_ / "pack/link");
+
+  const auto usual = runCli({"container", "pack", (dir_ / "pack").string(), "-o", (dir_ / "usual.bin").string()});
+  EXPECT_EQ(usual.status, 0) << usual.err;
+  EXPECT_EQ(usual.out, "Size:   0kb\n");
+  EXPECT_EQ(usual.err,
+            "left out: .profile: hidden\n"
+            "left out: link: a symbolic link\n"
+            "left out: locked.txt: read-only\n"
+            "3 entries left out (--all packs hidden entries and read-only files too)\n");
+  EXPECT_EQ(runCli({"container", "list", (dir_ / "usual.bin").string()}).out,
+            "pack/\n  keep.txt  4 bytes at 128\n");
+
+  const auto all =
+      runCli({"container", "pack", "--all", (dir_ / "pack").string(), "-o", (dir_ / "all.bin").string()});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.err, "left out: link: a symbolic link\n1 entry left out\n");
+  EXPECT_EQ(runCli({"container", "list", (dir_ / "all.bin").string()}).out,
+            "pack/\n"
+            "  .profile  4 bytes at 232\n"
+            "  keep.txt  4 bytes at 236\n"
+            "  locked.txt  4 bytes at 240\n");
+
+  const auto help = runCli({"container", "pack", "--help"});
+  EXPECT_NE(help.out.find("not hidden ones"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--all"), std::string::npos) << help.out;
+}
+
 TEST_F(ContainerCli, PackRefusesANameLongerThan44BytesAndWritesNothing) {
   file("Long/" + std::string(45, 'x'), "data");
   const auto result = runCli({"container", "pack", (dir_ / "Long").string()});
