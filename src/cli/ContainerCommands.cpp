@@ -61,6 +61,7 @@ struct ContainerOptions {
   std::vector<std::string> entryPaths;
   fs::path folder;  // pack
   std::optional<fs::path> output;
+  bool all = false;
 };
 
 ContainerTree readTree(const FileSource& container, const fs::path& path) {
@@ -188,24 +189,37 @@ void extractContainer(const ContainerOptions& o) {
 
 // ---- pack -------------------------------------------------------------------------
 
-std::uint64_t countFiles(const FolderReader& folder) {
-  const auto listing = listFolder(folder);
+std::uint64_t countFiles(const FolderReader& folder, PackRule rule) {
+  const auto listing = listFolder(folder, rule);
   std::uint64_t count = listing.files.size();
-  for (const auto& sub : listing.folders) count += countFiles(folder.subfolder(sub.listed));
+  for (const auto& sub : listing.folders) count += countFiles(folder.subfolder(sub.listed), rule);
   return count;
 }
 
+// One line per entry left out, then their count, on stderr.
+void reportLeftOut(const std::vector<LeftOut>& leftOut, PackRule rule) {
+  if (leftOut.empty()) return;
+  for (const auto& entry : leftOut) std::cerr << "left out: " << leftOutLine(entry) << "\n";
+  std::cerr << leftOut.size() << (leftOut.size() == 1 ? " entry" : " entries") << " left out"
+            << (rule == PackRule::Usual ? " (--all packs hidden entries and read-only files too)" : "") << "\n";
+}
+
 void packFolder(const ContainerOptions& o) {
+  const auto rule = o.all ? PackRule::All : PackRule::Usual;
   std::optional<ProgressBar> bar;
-  if (ProgressBar::wanted()) bar.emplace("Packing", countFiles(FolderReader::open(o.folder)));
-  const auto built = buildContainer(o.folder, [&bar](std::string_view) {
-    if (bar) bar->step();
-  });
+  if (ProgressBar::wanted()) bar.emplace("Packing", countFiles(FolderReader::open(o.folder), rule));
+  const auto built = buildContainer(
+      o.folder,
+      [&bar](std::string_view) {
+        if (bar) bar->step();
+      },
+      rule);
   bar.reset();
   const auto name = packedFolderName(o.folder);
   const auto beside = fs::absolute(o.folder).lexically_normal() / ".." /
                       (name.string() + (built.system ? ".cnt" : ".bin"));
   built.save(o.output ? *o.output : beside.lexically_normal());
+  reportLeftOut(built.leftOut, rule);
   std::cout << sizeText(built.totalSize()) << "\n";
 }
 
@@ -228,8 +242,13 @@ void addContainerCommands(CLI::App& app) {
   extract->callback([o] { extractContainer(*o); });
 
   auto* pack = container->add_subcommand("pack", "Pack a folder into a new container");
+  pack->footer(
+      "Folders and files are packed, but not hidden ones (a name starting with \".\") nor read-only files,\n"
+      "unless --all; symbolic links, named pipes, devices and sockets never. Each entry left out is\n"
+      "named on stderr, then their count.");
   pack->add_option("FOLDER", o->folder, "Folder to pack")->required()->check(CLI::ExistingDirectory);
   pack->add_option("-o,--output", o->output,
                    "Container to write (default: beside the folder, .cnt for System, else .bin)");
+  pack->add_flag("--all", o->all, "Pack hidden folders and files and read-only files too");
   pack->callback([o] { packFolder(*o); });
 }

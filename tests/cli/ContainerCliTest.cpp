@@ -105,6 +105,39 @@ TEST_F(ContainerCli, ProgressBarsAreDrawnOnATerminal) {
   EXPECT_EQ(fileText(dir_ / "out/System/sub/b.txt"), "b");
 }
 
+TEST_F(ContainerCli, PackNamesWhatItLeavesOutAndAllPacksHiddenAndReadOnlyFiles) {
+  file("pack/keep.txt", "keep");
+  file("pack/locked.txt", "lock");
+  fs::permissions(dir_ / "pack/locked.txt", fs::perms(0444));
+  file("pack/.profile", "prof");
+  fs::create_symlink("keep.txt", dir_ / "pack/link");
+
+  const auto usual = runCli({"container", "pack", (dir_ / "pack").string(), "-o", (dir_ / "usual.bin").string()});
+  EXPECT_EQ(usual.status, 0) << usual.err;
+  EXPECT_EQ(usual.out, "Size:   0kb\n");
+  EXPECT_EQ(usual.err,
+            "left out: .profile: hidden\n"
+            "left out: link: a symbolic link\n"
+            "left out: locked.txt: read-only\n"
+            "3 entries left out (--all packs hidden entries and read-only files too)\n");
+  EXPECT_EQ(runCli({"container", "list", (dir_ / "usual.bin").string()}).out,
+            "pack/\n  keep.txt  4 bytes at 128\n");
+
+  const auto all =
+      runCli({"container", "pack", "--all", (dir_ / "pack").string(), "-o", (dir_ / "all.bin").string()});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.err, "left out: link: a symbolic link\n1 entry left out\n");
+  EXPECT_EQ(runCli({"container", "list", (dir_ / "all.bin").string()}).out,
+            "pack/\n"
+            "  .profile  4 bytes at 232\n"
+            "  keep.txt  4 bytes at 236\n"
+            "  locked.txt  4 bytes at 240\n");
+
+  const auto help = runCli({"container", "pack", "--help"});
+  EXPECT_NE(help.out.find("not hidden ones"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--all"), std::string::npos) << help.out;
+}
+
 TEST_F(ContainerCli, PackRefusesANameLongerThan44BytesAndWritesNothing) {
   file("Long/" + std::string(45, 'x'), "data");
   const auto result = runCli({"container", "pack", (dir_ / "Long").string()});
@@ -198,9 +231,50 @@ TEST_F(ContainerCli, MalformedContainersFailWithTheirMessage) {
     EXPECT_EQ(loopResult.status, 1);
     EXPECT_EQ(loopResult.err, "tolvane-cli: " + loop.string() +
                                   ": not a resource container: Directory record at offset 56 is "
-                                  "reached a second time (a cycle or a shared directory)\n");
+                                  "reached again below itself (a cycle)\n");
   }
   EXPECT_EQ(everything(), (std::set<std::string>{"cut.bin", "loop.bin"}));
+}
+
+TEST_F(ContainerCli, ASharedRecordIsListedAndExtractedUnderEachEntry) {
+  const auto path = container("shared.bin", testing::sharedRecordContainer());
+  const auto listed = runCli({"container", "list", path.string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "Root/\n"
+            "  a/\n"
+            "    inner/\n"
+            "      deep.bin  3 bytes at 346\n"
+            "    s.txt  6 bytes at 340\n"
+            "  b/\n"
+            "    inner/\n"
+            "      deep.bin  3 bytes at 346\n"
+            "    s.txt  6 bytes at 340\n");
+  const auto extracted = runCli({"container", "extract", path.string(), "--into", (dir_ / "out").string(), "Root/b"});
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  const auto all = runCli({"container", "extract", path.string()});
+  EXPECT_EQ(all.status, 0) << all.err;
+  for (const std::string copy : {"Root/a", "Root/b", "out/Root/b"}) {
+    SCOPED_TRACE(copy);
+    EXPECT_EQ(fileText(dir_ / copy / "s.txt"), "shared");
+    EXPECT_EQ(fileText(dir_ / copy / "inner/deep.bin"), "xyz");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out/Root/a"));
+}
+
+TEST_F(ContainerCli, RecordsThatMultiplyPastTheLimitAreRefusedAndNothingIsWritten) {
+  const auto path = container("bomb.bin", testing::doublingContainer(30));  // 3252 bytes
+  for (const auto* command : {"list", "extract"}) {
+    SCOPED_TRACE(command);
+    const auto result = runCli({"container", command, path.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tolvane-cli: " + path.string() +
+                              ": not a resource container: The tree lists more than 203 entries, the most a "
+                              "container of 3252 bytes may list (one for every 16 bytes, 4000000 at most; the "
+                              "entries of a directory record reached by several entries count under each)\n");
+  }
+  EXPECT_EQ(everything(), (std::set<std::string>{"bomb.bin"}));
 }
 
 TEST_F(ContainerCli, JsonEscapesNamesAndShowsThemAsUnicode) {

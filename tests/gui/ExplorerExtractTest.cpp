@@ -120,6 +120,22 @@ TEST_F(Extract, HostileNamesAreSkippedAndNothingLeavesTheFolder) {
   EXPECT_EQ(platform.boxes.size(), 2u) << "a refused node shows no success message";
 }
 
+TEST_F(Extract, ASharedRecordIsWrittenUnderEachEntry) {
+  open(writeContainer("shared.bin", tolvane::testing::sharedRecordContainer()));
+  platform.questionAnswers.push_back(MsgResult::Yes);
+  extractAllBtn->click();
+  EXPECT_EQ(everything(), (std::set<std::string>{"shared.bin", "Root", "Root/a", "Root/a/inner", "Root/a/inner/deep.bin",
+                                                 "Root/a/s.txt", "Root/b", "Root/b/inner", "Root/b/inner/deep.bin",
+                                                 "Root/b/s.txt"}));
+  for (const std::string copy : {"Root/a", "Root/b"}) {
+    EXPECT_EQ(fileText(dir / copy / "s.txt"), "shared");
+    EXPECT_EQ(fileText(dir / copy / "inner/deep.bin"), "xyz");
+  }
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[1].text, "Extraction complete. ");
+  EXPECT_TRUE(platform.exceptions.empty());
+}
+
 TEST_F(Extract, ExtractAllOnAnEmptyContainerOnlyReportsCompletion) {
   open(writeContainer("empty.bin", ContainerBytes().header(0)));
   platform.questionAnswers.push_back(MsgResult::Yes);
