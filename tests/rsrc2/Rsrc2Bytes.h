@@ -198,6 +198,18 @@ inline std::vector<std::uint8_t> bytesAt(const std::vector<std::uint8_t>& file, 
   return {file.begin() + item.offset, file.begin() + item.offset + item.size};
 }
 
+// Bytes that no rewrite may change: the prefix, the opaque header words and the frame
+// slots at and beyond each count.
+inline std::vector<std::uint8_t> keptBytes(const std::vector<std::uint8_t>& file) {
+  std::vector<std::uint8_t> kept(file.begin(), file.begin() + rsrc2::kHeader);
+  for (const std::size_t at : {4, 32, 36, 56, 60})
+    for (int i = 0; i < 4; ++i) kept.push_back(file.at(rsrc2::kHeader + at + i));
+  for (int animation = 0; animation < 4; ++animation)
+    for (std::uint32_t slot = get32(file, countPosition(animation)); slot < 32; ++slot)
+      for (int i = 0; i < 12; ++i) kept.push_back(file.at(slotPosition(animation, slot) + i));
+  return kept;
+}
+
 // The file with its items laid out anew, one behind the other from the start of the data area
 // in `order` (every item of itemsOf once), their offsets changed to match.
 inline std::vector<std::uint8_t> layOut(const std::vector<std::uint8_t>& file, const std::vector<std::string>& order) {

@@ -22,18 +22,6 @@ std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t seed) {
   return bytes;
 }
 
-// Bytes that no rewrite may change: the prefix, the opaque header words and the frame
-// slots at and beyond each count.
-std::vector<std::uint8_t> keptBytes(const std::vector<std::uint8_t>& file) {
-  std::vector<std::uint8_t> kept(file.begin(), file.begin() + rsrc2::kHeader);
-  for (const std::size_t at : {4, 32, 36, 56, 60})
-    for (int i = 0; i < 4; ++i) kept.push_back(file.at(rsrc2::kHeader + at + i));
-  for (int animation = 0; animation < 4; ++animation)
-    for (std::uint32_t slot = get32(file, countPosition(animation)); slot < 32; ++slot)
-      for (int i = 0; i < 12; ++i) kept.push_back(file.at(slotPosition(animation, slot) + i));
-  return kept;
-}
-
 struct Rank {
   const char* name;
   RSRC2Target target;
