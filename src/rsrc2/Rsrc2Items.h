@@ -41,7 +41,10 @@ struct RSRC2Target {
   int animation() const { return rank - 2; }
   // Pictures of the external display: the external picture and animations 1 and 3.
   bool isExternal() const { return rank == 1 || (isFrame() && animation() % 2 == 1); }
-  friend bool operator==(const RSRC2Target&, const RSRC2Target&) = default;
+  // A picture's slot means nothing.
+  friend bool operator==(const RSRC2Target& a, const RSRC2Target& b) {
+    return a.rank == b.rank && (!a.isFrame() || a.slot == b.slot);
+  }
 };
 
 // "the internal picture", "frame 3 of animation 2 (Statup (External))" (numbers from 1).

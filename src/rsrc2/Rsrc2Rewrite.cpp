@@ -81,6 +81,7 @@ RSRC2Moves PlanRSRC2Rewrite(const TRSRC2Header& header, const TRSRC2Table& table
                             std::uint32_t newLength) {
   const RSRC2Place old = RSRC2PlaceOf(header, table, target);
   const auto items = RSRC2ItemsOf(header, table);
+  // One of the items: RSRC2PlaceOf has checked a frame's slot.
   const auto t = static_cast<std::size_t>(
       std::find_if(items.begin(), items.end(), [&](const RSRC2Item& item) { return item.target == target; }) -
       items.begin());
