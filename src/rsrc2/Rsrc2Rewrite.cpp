@@ -46,9 +46,9 @@ std::string placed(const std::string& name, RSRC2Place place) {
 void checkEnd(const RSRC2Item& item, std::int64_t move) {
   const auto end = static_cast<std::int64_t>(endOf(item.place)) + move;
   if (end <= static_cast<std::int64_t>(kLastOffset)) return;
-  const std::string moved = move == 0 ? "" : " after moving by " + std::to_string(move) + " bytes";
-  throw Error("RSRC2 " + placed(RSRC2Describe(item), item.place) + " would end at " + std::to_string(end) +
-              moved + ", beyond what a 32-bit offset can hold; nothing was changed");
+  const std::string ends = move == 0 ? " ends at " : " would end, moved by " + std::to_string(move) + " bytes, at ";
+  throw Error("RSRC2 " + placed(RSRC2Describe(item), item.place) + ends + std::to_string(end) +
+              ", beyond what a 32-bit offset can hold; nothing was changed");
 }
 
 // No item runs past 32-bit offsets, overlaps the target, another item or the tables.

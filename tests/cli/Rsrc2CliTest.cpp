@@ -229,7 +229,7 @@ TEST_F(Rsrc2CliTest, RewritesGoByWhereTheItemsLieOrAreRefused) {
       {"a frame of animation 4 in front of the startup sound", frameOfAnimation4BeforeTheStartupSound(),
        {"replace", "1:1", frame}, ""},
       {"an insertion behind a frame that ends at 2^32", wrapping, {"insert", "1", frame},
-       "RSRC2 frame 3 of animation 1 (Startup) at offset 4294967280 (16 bytes) would end at 4294967296"},
+       "RSRC2 frame 3 of animation 1 (Startup) at offset 4294967280 (16 bytes) ends at 4294967296"},
       {"overlapping frames", overlapping, {"replace", "3:1", frame},
        "RSRC2 frame 1 of animation 3 (Shutdown) at offset " + std::to_string(get32(overlapping, slotPosition(2, 0))) +
            " (6 bytes) overlaps frame 2 of animation 3 (Shutdown)"},

@@ -337,7 +337,7 @@ TEST_F(Rsrc2ReplaceTest, RewritesGoByWhereTheItemsLie) {
   insert(QStringLiteral("100"), writePicture("new.bmp", 4, 3, colour565(7, 7, 7)));
   ASSERT_EQ(platform_.exceptions.size(), 1u);
   EXPECT_TRUE(platform_.exceptions[0].startsWith(
-      "RSRC2 frame 3 of animation 1 (Startup) at offset 4294967280 (16 bytes) would end at 4294967296"))
+      "RSRC2 frame 3 of animation 1 (Startup) at offset 4294967280 (16 bytes) ends at 4294967296"))
       << platform_.exceptions[0].toStdString();
   EXPECT_EQ(onDisk(), bytes);
   EXPECT_EQ(entries(), QStringList({"1", "2", "3"}));

@@ -337,7 +337,8 @@ const LayoutCase kLayoutCases[] = {
          put32(bytes, rsrc2::kSections[1] + rsrc2::kSoundSize, 2);
        });
      },
-     RSRC2Target::externalPicture(), 0, {"shutdown sound at offset 4294967292 (2 bytes) would end at 4294967301"}},
+     RSRC2Target::externalPicture(), 0,
+     {"shutdown sound at offset 4294967292 (2 bytes) would end, moved by 7 bytes, at 4294967301"}},
 };
 
 // Items move by where their bytes lie: every item the rewrite does not aim at reads back with
