@@ -68,7 +68,8 @@ void checkLayout(const std::vector<RSRC2Item>& items, std::size_t t) {
 }
 
 // Whether item i lies behind target t. Ties between an empty item and an empty target go by
-// the order of the table, as the order of the data has it in files laid out as usual.
+// the order of the table, as the order of the data has it in files laid out as usual; an item
+// with bytes where an empty target sits lies behind it, as the new data goes in in front.
 bool behind(const std::vector<RSRC2Item>& items, std::size_t i, std::size_t t) {
   const RSRC2Place item = items[i].place, target = items[t].place;
   if (item.offset == target.offset && target.size == 0 && item.size == 0) return i > t;
