@@ -247,7 +247,8 @@ Bytes rsrc2FromHeader() {
 void rsrc2Seeds(const SeedWriter& out) {
   const auto fromHeader = rsrc2FromHeader();
   out.write("rsrc2_fuzz", "assembled", fromHeader);
-  // Rank, slot, insert flag, new length (2 bytes), duration (4 bytes), then the file.
+  // Rank, slot, flags (1 insert, 2 lay the file out), new length (2 bytes), duration (4 bytes),
+  // then the file from its header on or what lays it out.
   const std::initializer_list<std::pair<const char*, Bytes>> rewrites = {
       {"internal-same", {0, 0, 0, 12, 0, 0, 0, 0, 0}},
       {"frame-longer", {2, 1, 0, 40, 0, 100, 0, 0, 0}},
@@ -257,6 +258,9 @@ void rsrc2Seeds(const SeedWriter& out) {
     append(input, fromHeader);
     out.write("rsrc2_rewrite_fuzz", name, input);
   }
+  Bytes laidOut = {3, 0, 2, 9, 0, 5, 0, 0, 0};
+  for (int i = 0; i < 400; ++i) laidOut.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  out.write("rsrc2_rewrite_fuzz", "laid-out-frame-longer", laidOut);
 }
 
 void codecSeeds(const SeedWriter& out) {

@@ -64,10 +64,38 @@ RSRC2Place RSRC2SoundPlace(const TRSRC2Table& table, int section) {
   return {s.SoundOffset, s.SoundSize};
 }
 
+std::vector<RSRC2Item> RSRC2ItemsOf(const TRSRC2Header& header, const TRSRC2Table& table) {
+  std::vector<RSRC2Item> items;
+  items.reserve(2 + kRSRC2Animations * kRSRC2FrameSlots + 2);
+  for (const auto target : {RSRC2Target::internalPicture(), RSRC2Target::externalPicture()})
+    items.push_back({target, 0, RSRC2PlaceOf(header, table, target)});
+  for (int animation = 0; animation < kRSRC2Animations; ++animation) {
+    const auto& slots = RSRC2Slots(table, animation);
+    for (std::uint32_t slot = 0; slot < RSRC2UsedFrames(table, animation); ++slot)
+      items.push_back({RSRC2Target::frame(animation, slot), 0, {slots[slot].Offset, slots[slot].Size}});
+  }
+  for (int section = 0; section < 2; ++section)
+    items.push_back({std::nullopt, section, RSRC2SoundPlace(table, section)});
+  return items;
+}
+
+std::string RSRC2Describe(const RSRC2Item& item) {
+  if (item.target) return RSRC2Describe(*item.target);
+  return std::string(kRSRC2SoundNames.at(std::size_t(item.sound))) + " sound";
+}
+
+std::uint32_t& RSRC2OffsetField(TRSRC2Header& header, TRSRC2Table& table, const RSRC2Item& item) {
+  if (!item.target) return table.Sections.at(std::size_t(item.sound)).SoundOffset;
+  const auto target = *item.target;
+  if (target.rank == 0) return header.InternalOffset;
+  if (target.rank == 1) return header.ExternalOffset;
+  return RSRC2Slots(table, target.animation()).at(target.slot).Offset;
+}
+
 std::span<const std::uint8_t> ReadRSRC2Sound(const RSRC2File& file, int section) {
   const auto place = RSRC2SoundPlace(file.table, section);
   return ReadRSRC2Item(file.image, place.offset, place.size,
-                       std::string(kRSRC2SoundNames.at(std::size_t(section))) + " sound");
+                       RSRC2Describe(RSRC2Item{std::nullopt, section, place}));
 }
 
 PictureSize RSRC2PictureSize(const TRSRC2Header& header, RSRC2Target target) {

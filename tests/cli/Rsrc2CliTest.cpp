@@ -211,6 +211,51 @@ TEST_F(Rsrc2CliTest, BadArgumentsWriteNothing) {
   EXPECT_EQ(readWholeFile(file_), built_.bytes);
 }
 
+// Replace and insert move items by where their bytes lie, or refuse, naming both items and
+// leaving the file as it was.
+TEST_F(Rsrc2CliTest, RewritesGoByWhereTheItemsLieOrAreRefused) {
+  auto wrapping = built_.bytes;  // frame 3 of animation 1 ends at 2^32
+  put32(wrapping, slotPosition(0, 2), 0xFFFFFFF0);
+  put32(wrapping, slotPosition(0, 2) + 4, 16);
+  auto overlapping = built_.bytes;
+  put32(overlapping, slotPosition(2, 1), get32(overlapping, slotPosition(2, 0)) + 2);
+  const auto frame = picture("f.bmp", 4, 3, 0x0841).string();  // 4 bytes packed: a new length
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::vector<std::string> args;
+    std::string refusal;  // empty: done
+  } cases[] = {
+      {"a frame of animation 4 in front of the startup sound", frameOfAnimation4BeforeTheStartupSound(),
+       {"replace", "1:1", frame}, ""},
+      {"an insertion behind a frame that ends at 2^32", wrapping, {"insert", "1", frame},
+       "RSRC2 frame 3 of animation 1 (Startup) at offset 4294967280 (16 bytes) ends at 4294967296"},
+      {"overlapping frames", overlapping, {"replace", "3:1", frame},
+       "RSRC2 frame 1 of animation 3 (Shutdown) at offset " + std::to_string(get32(overlapping, slotPosition(2, 0))) +
+           " (6 bytes) overlaps frame 2 of animation 3 (Shutdown)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = write("case.cnt", c.file);
+    std::vector<std::string> args = {"rsrc2", c.args[0], file.string()};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    const auto result = cli(args);
+    const auto after = readWholeFile(file);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err.rfind("tolvane-cli: " + file.string() + ": " + c.refusal, 0), 0u) << result.err;
+      EXPECT_EQ(after, c.file);
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto items = itemsOf(after);
+    for (const auto& [name, item] : itemsOf(c.file)) {
+      if (name == "frame0.0") continue;
+      EXPECT_EQ(bytesAt(after, items.at(name)), bytesAt(c.file, item)) << name;
+    }
+  }
+}
+
 TEST_F(Rsrc2CliTest, FilesThatAreNoRsrc2AreNamed) {
   auto swapped = built_.bytes;
   put32(swapped, rsrc2::kHeader, 0x5D5C5B5A);
