@@ -5,7 +5,6 @@
 #include <QVariant>
 #include <QWidget>
 #include <filesystem>
-#include <system_error>
 
 #include "base/Bmp.h"
 #include "base/DerivedNames.h"
@@ -68,10 +67,9 @@ void ImageExport::exportShown(ExportHalf& half, bool ask) {
     return;
   }
   const auto target = toPath(SaveImgDlg.fileName);
-  std::error_code unknown;
-  if (std::filesystem::equivalent(target, toPath(half.archiveDialog().fileName), unknown))
-    throw tolvane::Error("\"" + target.string() + "\" is the open archive: a picture is never saved over it");
-  if (const auto& picture = half.shownPicture()) tolvane::writeWholeFile(target, tolvane::writeBmp(*picture));
+  if (const auto& picture = half.shownPicture())
+    tolvane::writeWholeFile(target, tolvane::writeBmp(*picture),
+                            tolvane::fileIdentity(toPath(half.archiveDialog().fileName)));
 }
 
 void ImageExport::ExtractImgBtnClick(QObject* Sender) { exportShown(halfOf(Sender), true); }
