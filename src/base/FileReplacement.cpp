@@ -54,8 +54,8 @@ int linkUnnamed(int fd, int folder, const char* name) {
   if (failedByFaults(FileStep::Link)) return -1;
   if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
   if (errno != ENOENT) return -1;
-  // Kernels before 6.10 let only a privileged process link a descriptor; any process may
-  // link the file through its entry in /proc.
+  // Before Linux 6.10 only a process with CAP_DAC_READ_SEARCH may link a descriptor by
+  // itself; any process may link the file through its entry in /proc.
   char path[40];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   return ::linkat(AT_FDCWD, path, folder, name, AT_SYMLINK_FOLLOW);
