@@ -11,8 +11,8 @@
 // Every byte the program reads from or writes to disk goes through here. Reads take
 // regular files only. Every write is whole or absent: the new bytes go into a temporary file
 // beside the target, which takes the target's name only when it is complete (no interrupt
-// or crash leaves one), and only a regular file with write permission for its owner is
-// ever replaced.
+// leaves one, nor a crash where the file system has unnamed temporary files), and only a
+// regular file with write permission for its owner is ever replaced.
 namespace tolvane {
 
 // The most bytes that 32-bit offsets address: what a handset file can hold.
