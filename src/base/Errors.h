@@ -36,7 +36,7 @@ public:
 
 // A name at which nothing is written because of what stands there: a symbolic link, a
 // folder where a file belongs (or a file where a folder belongs), a device, a pipe, a
-// socket, or the very file being read.
+// socket, the very file being read, or a file without write permission for its owner.
 class RefusedTarget : public CannotCreateFile {
 public:
   using CannotCreateFile::CannotCreateFile;

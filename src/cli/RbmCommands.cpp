@@ -151,12 +151,13 @@ void exportImages(const RbmOptions& options) {
   if (refused) throw CLI::RuntimeError(1);
 
   const auto folder = options.into ? *options.into : options.file.parent_path();
+  const auto reading = fileIdentity(options.file);
   for (const auto k : wanted) {
     const auto header = archive.imageHeader(k);
     const auto picture =
         inArchive(options.file, [&] { return archive.decodeImage(k, header, kFailOnMessage); });
     const auto name = withSuffix(options.file.filename(), std::to_string(k + 1) + ".BMP");
-    writeWholeFile(folder / name, writeBmp(*picture));
+    writeWholeFile(folder / name, writeBmp(*picture), reading);
   }
 }
 

@@ -150,7 +150,7 @@ fs::path derivedName(const Rsrc2Options& o, const std::string& suffix) {
 template <typename Bytes>
 bool writeOne(const Rsrc2Options& o, const fs::path& target, Bytes bytes) {
   try {
-    writeWholeFile(target, bytes());
+    writeWholeFile(target, bytes(), fileIdentity(o.file));
   } catch (const Error& e) {
     std::cerr << "refused: " << o.file.string() << ": " << e.what() << '\n';
     return false;

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/Interrupts.h"
 #include "cli/Commands.h"
 
 namespace {
@@ -23,6 +24,7 @@ void printEveryHelp(const CLI::App& command, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvane::removeTemporariesOnInterrupt();
   CLI::App app{"Tolvane: handset firmware resource files (containers, RBM, RSRC2, RSR)",
                "tolvane-cli"};
   app.set_version_flag("--version", std::string("tolvane-cli ") + TOLVANE_VERSION);

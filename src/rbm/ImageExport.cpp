@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/Bmp.h"
@@ -93,10 +92,9 @@ void ImageExport::exportShown(ExportHalf& half, bool ask) {
     return;
   }
   const auto target = toPath(SaveImgDlg.fileName);
-  std::error_code unknown;
-  if (std::filesystem::equivalent(target, toPath(half.archiveDialog().fileName), unknown))
-    throw tolvane::Error("\"" + target.string() + "\" is the open archive: a picture is never saved over it");
-  if (const auto& picture = half.shownPicture()) tolvane::writeWholeFile(target, tolvane::writeBmp(*picture));
+  if (const auto& picture = half.shownPicture())
+    tolvane::writeWholeFile(target, tolvane::writeBmp(*picture),
+                            tolvane::fileIdentity(toPath(half.archiveDialog().fileName)));
 }
 
 void ImageExport::ExtractImgBtnClick(QObject* Sender) { exportShown(halfOf(Sender), true); }

@@ -153,7 +153,7 @@ void Rsrc2Panel::ExtractMMFBtnClick(QObject* Sender) {
   const auto& file = openFile();
   const auto sound = tolvane::ReadRSRC2Sound(file, section);
   const auto target = tolvane::withSuffix(toPath(fileName_), kSoundEndings[section]);
-  tolvane::writeWholeFile(target, sound);
+  tolvane::writeWholeFile(target, sound, tolvane::fileIdentity(toPath(fileName_)));
   platform_.messageBox(window(), QStringLiteral("Successfully extracted MMF to\n\r") + fromPath(target),
                        QStringLiteral("MMF"), MsgIcon::Information, MsgButtons::Ok);
 }

@@ -154,6 +154,19 @@ TEST_F(RbmCli, ExportWritesTheWindowsFileNamesBesideTheArchiveOrIntoAFolder) {
   EXPECT_FALSE(fs::exists(dir / "out/a.b2.BMP"));
 }
 
+// a1.BMP is a hard link to the archive a.rbm: writing the first picture there would write it
+// into the archive being read.
+TEST_F(RbmCli, ExportNeverWritesIntoTheArchiveItReads) {
+  const auto bytes = rbmArchive(sampleImages());
+  const auto file = write("a.rbm", bytes);
+  fs::create_hard_link(dir / "a.rbm", dir / "a1.BMP");
+  const auto run = runCli({"rbm", "export", file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tolvane-cli: Cannot create file \"" + path("a1.BMP") + "\". It is the file being read.\n");
+  EXPECT_EQ(read("a.rbm"), bytes);
+  EXPECT_EQ(everything(), (std::set<std::string>{"a.rbm", "a1.BMP"}));
+}
+
 TEST_F(RbmCli, ExportChecksEveryImageAskedForBeforeItWritesAny) {
   auto images = sampleImages();
   images[1].entryMarker = 0;

@@ -131,6 +131,25 @@ TEST_F(Rsrc2CliTest, SoundsAreCopiedAsTheyAre) {
   EXPECT_EQ(testing::fileText(dir_ / "s" / "boot_MMFOut.mmf"), "MMMD shutdown sound");
 }
 
+// boot_MMFIn.mmf, then boot_LCD.BMP, is a hard link to boot.cnt: it is refused, the other
+// files are written, and boot.cnt keeps its bytes.
+TEST_F(Rsrc2CliTest, NothingIsWrittenIntoTheFileBeingRead) {
+  const auto before = readWholeFile(file_);
+  for (const auto& [command, name] : {std::pair{"sounds", "boot_MMFIn.mmf"}, std::pair{"export", "boot_LCD.BMP"}}) {
+    SCOPED_TRACE(command);
+    fs::create_hard_link(file_, dir_ / name);
+    const auto result = cli({"rsrc2", command, file_.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("refused: " + file_.string() + ": Cannot create file \"" + (dir_ / name).string() +
+                              "\". It is the file being read.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(readWholeFile(file_), before);
+  }
+  EXPECT_EQ(testing::fileText(dir_ / "boot_MMFOut.mmf"), "MMMD shutdown sound");
+  EXPECT_TRUE(fs::exists(dir_ / "boot1_1.BMP"));
+}
+
 TEST_F(Rsrc2CliTest, ReplaceRewritesTheFileOrWritesAnother) {
   const auto same = cli({"rsrc2", "replace", file_.string(), "internal", picture("i.bmp", 4, 3, 0x1234 & 0xFFDF).string()});
   EXPECT_EQ(same.status, 0) << same.err;

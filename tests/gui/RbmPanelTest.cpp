@@ -302,7 +302,7 @@ TEST_F(RbmExport, ExtractNeverWritesOverTheOpenArchive) {
   open(archive);
   extract(archive);
   ASSERT_EQ(platform.exceptions.size(), 1u);
-  EXPECT_EQ(platform.exceptions[0], "\"" + archive + "\" is the open archive: a picture is never saved over it");
+  EXPECT_EQ(platform.exceptions[0], "Cannot create file \"" + archive + "\". It is the file being read.");
   EXPECT_EQ(read("pics.png"), bytes);
 }
 

@@ -215,7 +215,8 @@ TEST_F(RbmReplace, AFailedWriteReadsTheArchiveAgainFromDisk) {
   markGrid();
   replace(path("same.bmp"));
   ASSERT_EQ(platform.exceptions.size(), 1u);
-  EXPECT_EQ(platform.exceptions[0], "Cannot create file \"" + archive + "\". Permission denied");
+  EXPECT_EQ(platform.exceptions[0],
+            "Cannot create file \"" + archive + "\". It has no write permission for its owner.");
   EXPECT_FALSE(shownAgain());
   EXPECT_EQ(platform.boxes.size(), 1u);
   EXPECT_EQ(read("sample.rbm"), onDiskBytes);

@@ -106,6 +106,29 @@ TEST_F(Rsrc2ExportTest, SoundsAreWrittenBesideTheFile) {
   EXPECT_EQ(platform_.boxes.size(), 3u);
 }
 
+// A sound's and a picture's names lead to the open file (hard links): neither is written
+// into it, and no success is shown.
+TEST_F(Rsrc2ExportTest, NothingIsWrittenIntoTheOpenFile) {
+  const auto file = writeSample();
+  const auto bytes = read(file);
+  open(file);
+  fs::create_hard_link(file, path("boot_MMFIn.mmf"));
+  extractSound("ExtractMMFInBtn");
+  fs::create_hard_link(file, path("boot_LCD.BMP"));
+  chooseImage(0);
+  platform_.saveAnswers.push_back(text(path("boot_LCD.BMP")));
+  control<QPushButton>("ExtractRSRC2Btn").click();
+
+  const auto refusal = [&](const char* name) {
+    return "Cannot create file \"" + text(path(name)) + "\". It is the file being read.";
+  };
+  ASSERT_EQ(platform_.exceptions.size(), 2u);
+  EXPECT_EQ(platform_.exceptions[0], refusal("boot_MMFIn.mmf"));
+  EXPECT_EQ(platform_.exceptions[1], refusal("boot_LCD.BMP"));
+  EXPECT_TRUE(platform_.boxes.empty());
+  EXPECT_EQ(read(file), bytes);
+}
+
 TEST_F(Rsrc2ExportTest, SoundThatCannotBeReadOrWrittenShowsNoSuccess) {
   auto bytes = buildRsrc2().bytes;
   put32(bytes, rsrc2::kSections[1], 1000);  // the shutdown sound runs past the end
