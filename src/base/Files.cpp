@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -59,6 +60,21 @@ void requireSingleName(const std::filesystem::path& where, const std::string& na
     throw RefusedTarget("Cannot create " + quoted(where) +
                         ". A name within its folder is needed: not empty, \".\" or \"..\", "
                         "and without \"/\".");
+}
+
+// A copy asks the kernel for large pieces; one that passes through memory takes a buffer's worth.
+constexpr std::uint64_t kKernelCopyPiece = std::uint64_t{64} << 20;
+constexpr std::uint64_t kBufferedCopyPiece = std::uint64_t{1} << 20;
+
+// What copy_file_range says when it cannot copy between the two files at all (another file
+// system, a kernel without it), as opposed to a failure of the copy.
+bool kernelCopyRefused(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+Error endedEarly(const InputFile& from, std::uint64_t offset) {
+  return Error("Cannot read " + quoted(from.path()) + ": it ends at byte " + std::to_string(offset) +
+               ", before the bytes to copy; it changed while it was read.");
 }
 
 // Follows a symbolic link so that the file it names is replaced, not the link.
@@ -231,6 +247,42 @@ void FileSink::write(std::span<const std::uint8_t> bytes) {
       throw cannotWrite(path_, errno);
     }
     bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+}
+
+void FileSink::copy(const InputFile& from, std::uint64_t offset, std::uint64_t count) {
+  while (count > 0) {
+    const std::uint64_t done = copyByKernel(from, offset, count);
+    if (done == 0) return copyByReading(from, offset, count);
+    offset += done;
+    count -= done;
+  }
+}
+
+std::uint64_t FileSink::copyByKernel(const InputFile& from, std::uint64_t offset, std::uint64_t count) {
+  for (;;) {
+    auto at = static_cast<loff_t>(offset);
+    const ssize_t put = failedByFaults(FileStep::Write)
+                            ? -1
+                            : ::copy_file_range(from.fd_.get(), &at, fd_, nullptr,
+                                                static_cast<std::size_t>(std::min(count, kKernelCopyPiece)), 0);
+    if (put > 0) return static_cast<std::uint64_t>(put);
+    if (put == 0) throw endedEarly(from, offset);
+    if (errno == EINTR) continue;
+    if (kernelCopyRefused(errno)) return 0;
+    throw cannotWrite(path_, errno);
+  }
+}
+
+void FileSink::copyByReading(const InputFile& from, std::uint64_t offset, std::uint64_t count) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(count, kBufferedCopyPiece)));
+  while (count > 0) {
+    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min(count, kBufferedCopyPiece)));
+    const std::size_t got = from.readAt(offset, piece);
+    if (got < piece.size()) throw endedEarly(from, offset + got);
+    write(piece);
+    offset += piece.size();
+    count -= piece.size();
   }
 }
 

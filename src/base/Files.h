@@ -62,6 +62,7 @@ public:
 
 private:
   friend class FolderReader;
+  friend class FileSink;
   InputFile(std::filesystem::path path, FileDescriptor fd, std::uint64_t size, FileIdentity identity)
       : path_(std::move(path)), fd_(std::move(fd)), size_(size), identity_(identity) {}
 
@@ -121,8 +122,17 @@ class FileSink {
 public:
   FileSink(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   void write(std::span<const std::uint8_t> bytes);
+  // Appends the `count` bytes of `from` that start at `offset`, copied by the kernel
+  // (copy_file_range) so that they never pass through this process's memory; read and
+  // written in pieces where the kernel refuses (another file system). Each piece is a write
+  // step. A source that ends before offset + count is an Error naming it.
+  void copy(const InputFile& from, std::uint64_t offset, std::uint64_t count);
 
 private:
+  // One piece copied by the kernel: how many bytes, or 0 when it refuses these two files.
+  std::uint64_t copyByKernel(const InputFile& from, std::uint64_t offset, std::uint64_t count);
+  void copyByReading(const InputFile& from, std::uint64_t offset, std::uint64_t count);
+
   int fd_;
   std::filesystem::path path_;
 };

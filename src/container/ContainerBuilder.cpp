@@ -12,10 +12,6 @@ namespace tolvane {
 namespace {
 
 constexpr std::uint64_t kLimit = std::uint64_t{1} << 32;  // sizes and offsets are 32-bit
-constexpr std::uint32_t kRootRecordOffset = 64;
-constexpr std::size_t kTotalSizeOffset = 56;
-
-std::uint64_t paddedLength(std::uint64_t length) { return (length + 3) / 4 * 4; }
 
 void requireBelowLimit(std::uint64_t size, const std::filesystem::path& where) {
   if (size >= kLimit)
@@ -159,7 +155,7 @@ BuiltContainer buildContainer(const std::filesystem::path& folder, const PackPro
   auto& directory = built.directory;
   TContainerHeader{1, built.system ? TContainerHeader::kSystemKind : TContainerHeader::kOtherKind}
       .write(directory);
-  TDirEntry{nameField(containerNameFor(ownName.string(), folder)), kRootRecordOffset}.write(directory);
+  TDirEntry{nameField(containerNameFor(ownName.string(), folder)), kBuiltRootRecordOffset}.write(directory);
   directory.writeU32le(0);  // TotalSize, filled in below
   directory.writeU32le(0);  // reserved
 
@@ -168,8 +164,8 @@ BuiltContainer buildContainer(const std::filesystem::path& folder, const PackPro
   WriteDirectory(ownName, base, directory, built.data, 0, offsets, walk);
   built.leftOut = std::move(walk.leftOut);
   requireBelowLimit(directory.size() + built.data.size(), folder);
-  FixDataOffsets(directory, offsets, kRootRecordOffset);
-  writeU32le(directory.mutableBytes(), kTotalSizeOffset, built.totalSize());
+  FixDataOffsets(directory, offsets, kBuiltRootRecordOffset);
+  writeU32le(directory.mutableBytes(), kBuiltTotalSizeOffset, built.totalSize());
   return built;
 }
 

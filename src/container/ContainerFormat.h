@@ -23,6 +23,13 @@ inline constexpr std::size_t kContainerNameSize = 44;
 inline constexpr unsigned kMaxContainerDepth = 1024;
 using ContainerName = std::array<std::uint8_t, kContainerNameSize>;
 
+// A container as the builder lays it out has its single root entry's record at 64 and its
+// length (TotalSize) at 56, and starts every file's bytes at a multiple of 4.
+inline constexpr std::uint32_t kBuiltRootRecordOffset = 64;
+inline constexpr std::uint64_t kBuiltTotalSizeOffset = 56;
+// `length` rounded up to the next multiple of 4: where the next file's bytes begin.
+inline constexpr std::uint64_t paddedLength(std::uint64_t length) { return (length + 3) / 4 * 4; }
+
 // A name field read as its bytes up to the first NUL, without leading and trailing
 // blanks and control characters (0x00 to 0x20): the form in which names are shown,
 // joined and compared.

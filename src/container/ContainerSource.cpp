@@ -49,4 +49,9 @@ void FileSource::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const
   if (file_.readAt(offset, out) < out.size()) throw ReadError();
 }
 
+void FileSource::copyTo(std::uint64_t offset, std::uint64_t count, FileSink& sink) const {
+  requireInside(size(), offset, count);
+  sink.copy(file_, offset, count);
+}
+
 }  // namespace tolvane

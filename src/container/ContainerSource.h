@@ -45,6 +45,8 @@ public:
   explicit FileSource(const std::filesystem::path& path) : file_(path) {}
   std::uint64_t size() const override { return file_.size(); }
   void readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+  // Copied by the kernel, never through this process's memory.
+  void copyTo(std::uint64_t offset, std::uint64_t count, FileSink& sink) const override;
   std::optional<FileIdentity> identity() const override { return file_.identity(); }
 
 private:

@@ -35,6 +35,16 @@ ContainerTree readContainerTree(const ByteSource& source) {
   return tree;
 }
 
+std::vector<std::string> splitEntryPath(std::string_view path) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0;;) {
+    const auto slash = path.find('/', start);
+    names.emplace_back(path.substr(start, slash - start));
+    if (slash == std::string_view::npos) return names;
+    start = slash + 1;
+  }
+}
+
 std::vector<ContainerLeaf> leavesBelow(const ContainerDirectory& dir, std::vector<std::string> above) {
   std::vector<ContainerLeaf> leaves;
   collectLeaves(dir, above, leaves);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/ContainerFormat.h"
@@ -40,6 +41,10 @@ private:
 };
 
 ContainerTree readContainerTree(const ByteSource& source);
+
+// The names of an entry's path, "root/dir/file" (names joined with "/" from the root entry
+// down, as the command line takes them): one name between each two "/", empty ones too.
+std::vector<std::string> splitEntryPath(std::string_view path);
 
 // What extraction writes: a file, or a directory without children, with the names from
 // its root entry down.

@@ -1,7 +1,6 @@
 #include "container/FolderListing.h"
 
 #include <algorithm>
-#include <optional>
 #include <system_error>
 
 #include "base/Cp1252.h"
@@ -40,13 +39,17 @@ void sortBy(std::vector<Entry>& entries, Key key) {
 
 }  // namespace
 
-std::string containerNameFor(const std::string& diskName, const std::filesystem::path& where) {
+std::optional<std::string> containerNameFault(std::string_view diskName) {
   const auto name = utf8ToCp1252(diskName);
-  if (!name) throw PackRefused("Name not representable in Windows-1252: " + where.string());
+  if (!name) return "Name not representable in Windows-1252";
   if (name->size() > kContainerNameSize)
-    throw PackRefused("Name too long for a container entry (" + std::to_string(name->size()) +
-                      " bytes, at most 44): " + where.string());
-  return *name;
+    return "Name too long for a container entry (" + std::to_string(name->size()) + " bytes, at most 44)";
+  return std::nullopt;
+}
+
+std::string containerNameFor(const std::string& diskName, const std::filesystem::path& where) {
+  if (auto fault = containerNameFault(diskName)) throw PackRefused(*fault + ": " + where.string());
+  return *utf8ToCp1252(diskName);
 }
 
 FolderListing listFolder(const FolderReader& folder, PackRule rule) {

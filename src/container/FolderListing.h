@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Files.h"
@@ -39,6 +41,11 @@ struct FolderListing {
 // Throws PackRefused for a packed name that is longer than 44 bytes in Windows-1252 or
 // not representable in it.
 FolderListing listFolder(const FolderReader& folder, PackRule rule);
+
+// Why the builder cannot store the host's name `diskName` (UTF-8) as an entry's name: "Name
+// not representable in Windows-1252", "Name too long for a container entry (45 bytes, at most
+// 44)"; nullopt when it can.
+std::optional<std::string> containerNameFault(std::string_view diskName);
 
 // `diskName` in Windows-1252, checked against the 44-byte name field; PackRefused
 // naming `where` otherwise.
