@@ -176,6 +176,13 @@ void containerSeeds(const SeedWriter& out) {
   out.write("container_fuzz", "doubling", doublingRecords(30));
   for (std::uint32_t i = 0; i < 3; ++i)
     out.write("container_build_fuzz", "choice" + std::to_string(i), pseudoRandom(150, i));
+  // The first byte chooses the builder's layout, another one, or the bytes as they are.
+  for (std::uint8_t layout = 0; layout < 3; ++layout)
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      auto choice = pseudoRandom(300, 100 + i);
+      choice.back() = layout;  // FuzzedDataProvider takes integers from the end
+      out.write("container_put_fuzz", "layout" + std::to_string(layout) + "-" + std::to_string(i), choice);
+    }
 }
 
 // Records back to back behind the index: an unpacked and a packed 16-bit image, an 18-bit one.
