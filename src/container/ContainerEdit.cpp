@@ -155,13 +155,11 @@ void putFile(ContainerGraph& graph, std::string_view path, std::uint32_t size) {
                       std::to_string(kMaxContainerDepth) + " levels cannot be read back from a container");
 
   ownPath(graph, walk);
-  GraphFileEntry file{{}, 0, size, true};
   if (replaced) {
     auto& old = graph.records[walk.records.back()].files[*replaced];
-    old = {old.Name, 0, size, true};
+    old = {old.Name, 0, size, true};  // the name as stored
     return;
   }
-  file.Name = nameField(*names.stored[count - 1]);
   graph.listed += count - found;
   // Folders from the deepest one found down, each new record naming the next.
   RecordId below = walk.records.back();
@@ -173,7 +171,7 @@ void putFile(ContainerGraph& graph, std::string_view path, std::uint32_t size) {
     else graph.records[below].dirs.push_back(entry);
     below = id;
   }
-  insertSorted(graph.records[below].files, file);
+  insertSorted(graph.records[below].files, GraphFileEntry{nameField(*names.stored[count - 1]), 0, size, true});
 }
 
 void removeEntry(ContainerGraph& graph, std::string_view path, bool recursive) {

@@ -3,6 +3,7 @@
 // exactly the change asked for.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,14 @@ using testing::contents;
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// Plans a put that is to be refused.
-void put(const Bytes& container, const std::string& path, const Bytes& fresh) {
-  planPut(MemorySource(container), path, MemorySource(fresh));
+// Why `change` was refused; empty when it went through.
+std::string refusal(const std::function<void()>& change) {
+  try {
+    change();
+  } catch (const EditRefused& refused) {
+    return refused.what();
+  }
+  return "";
 }
 
 // Runs `plan` and gives the changed container; the sources live as long as the call.
@@ -168,14 +174,10 @@ TEST(ContainerChangeInPlace, AFileWhoseBytesRunPastTheEndKeepsRunningPastIt) {
   const Bytes before = c.bytes();
   // Removing touches nothing behind the end; adding would give the file bytes it never had.
   EXPECT_EQ(contents(removeBytes(before, "R/ok")), (Lines{"R/", "R/long past the end"}));
-  try {
-    put(before, "R/new", bytesOf("n"));
-    ADD_FAILURE() << "put went through";
-  } catch (const EditRefused& refused) {
-    EXPECT_STREQ(refused.what(),
-                 "Cannot add bytes behind the end of the container (176 bytes): file \"R/long\" (offset 174, 10 "
-                 "bytes) runs past its end and would take 8 of them");
-  }
+  const Bytes n = bytesOf("n");
+  EXPECT_EQ(refusal([&] { planPut(MemorySource(before), "R/new", MemorySource(n)); }),
+            "Cannot add bytes behind the end of the container (176 bytes): file \"R/long\" (offset 174, 10 bytes) "
+            "runs past its end and would take 8 of them");
   // A file that runs far enough past the end stays past it.
   ContainerBytes far;
   far.header(1).dirEntry("R", 56);
@@ -196,14 +198,9 @@ TEST(ContainerChangeInPlace, BytesThatBelongToAnotherEntryAreNeverRewritten) {
   EXPECT_EQ(contents(after)[1], contents(before)[1]);
   EXPECT_EQ(contents(after)[2], "R/ok = 1234");
   // Removing R/ok changes the record's count, one of R/evil's bytes.
-  try {
-    planRemove(MemorySource(before), "R/ok", false);
-    ADD_FAILURE() << "rm went through";
-  } catch (const EditRefused& refused) {
-    EXPECT_STREQ(refused.what(),
-                 "Cannot rewrite the directory record of \"R\" (offset 56, 64 bytes) where it lies: its byte at "
-                 "offset 64 belongs to file \"R/evil\" (offset 56, 20 bytes) as well");
-  }
+  EXPECT_EQ(refusal([&] { planRemove(MemorySource(before), "R/ok", false); }),
+            "Cannot rewrite the directory record of \"R\" (offset 56, 64 bytes) where it lies: its byte at offset 64 "
+            "belongs to file \"R/evil\" (offset 56, 20 bytes) as well");
 }
 
 }  // namespace
