@@ -63,18 +63,6 @@ protected:
     find<QPushButton>("ExtractRBMBtn")->click();
   }
 
-  // Box `i` of those shown so far has these text, caption, icon and owner (the window, or
-  // none for the codecs' boxes).
-  void expectBox(std::size_t i, const QString& text, const QString& caption, MsgIcon icon, QWidget* owner) {
-    ASSERT_LT(i, platform.boxes.size());
-    const auto& box = platform.boxes[i];
-    EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, caption);
-    EXPECT_EQ(box.icon, icon);
-    EXPECT_EQ(box.owner, owner);
-    EXPECT_EQ(box.buttons, MsgButtons::Ok);
-  }
-
   QStringList values() const {
     QStringList shown;
     for (int row = 0; row < grid->rowCount(); ++row) shown << grid->item(row, 1)->text();

@@ -143,7 +143,8 @@ TEST_F(RbmReplace, RefusalsLeaveTheFileAsItWas) {
   markGrid();
   replace(path("wide.bmp"));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  expectBox(0, "ERROR: La imagen a introducir no mide lo mismo que la original.", "ERROR", MsgIcon::Error, &frm);
+  expectBox(platform, 0, "ERROR: La imagen a introducir no mide lo mismo que la original.", "ERROR",
+            MsgIcon::Error, &frm);
   EXPECT_TRUE(shownAgain());
 
   replace(path("bad.bmp"));
@@ -174,8 +175,8 @@ TEST_F(RbmReplace, AnUnknownBitFormatIsToldBeforeAnyOtherSize) {
     markGrid();
     replace(path(picture));
     ASSERT_EQ(platform.boxes.size(), 1u);
-    expectBox(0, "Unrecognized bitmap format, can't replace            ", "ERROR: Invalid Bitmap    ", MsgIcon::Error,
-              nullptr);
+    expectBox(platform, 0, "Unrecognized bitmap format, can't replace            ",
+              "ERROR: Invalid Bitmap    ", MsgIcon::Error, nullptr);
     EXPECT_FALSE(shownAgain());
     platform.boxes.clear();
   }
@@ -201,7 +202,7 @@ TEST_F(RbmReplace, AFailedWriteReadsTheArchiveAgainFromDisk) {
   markGrid();
   replace(path("longer.bmp"));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  expectBox(0,
+  expectBox(platform, 0,
             "No se pudo crear el fichero \"" + archive +
                 QString::fromUtf8("\".\r\nCompruebe que no est\u00e1 intentando sobreescribir un fichero de "
                                   "solo lectura"),
@@ -314,7 +315,7 @@ TEST_F(RbmReplace, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnDisk) {
           EXPECT_EQ(names(), files);
           if (!sameLength && failsToCreate(point.step)) {
             EXPECT_TRUE(platform.exceptions.empty());
-            expectBox(0,
+            expectBox(platform, 0,
                       "No se pudo crear el fichero \"" + archive +
                           QString::fromUtf8("\".\r\nCompruebe que no est\u00e1 intentando sobreescribir un "
                                             "fichero de solo lectura"),

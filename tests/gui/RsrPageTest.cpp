@@ -179,12 +179,8 @@ TEST_F(RsrPageTest, RejectedFileKeepsTheTableLoadedBefore) {
   // With nothing loaded before, the count is 0 in the Spanish caption.
   open(rejected);
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text,
-            QString::fromUtf8("Fichero RSR incorrecto o versi\u00f3n no soportada.\r\nInformar a Trobel"));
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
-  EXPECT_EQ(platform_.boxes[0].buttons, MsgButtons::Ok);
-  EXPECT_EQ(platform_.boxes[0].owner, window_.get());
+  expectBox(platform_, 0, QString::fromUtf8("Fichero RSR incorrecto o versi\u00f3n no soportada.\r\nInformar a Trobel"),
+            "ERROR", MsgIcon::Error, window_.get());
   EXPECT_EQ(langCount(), "Total: 0 lenguajes");
   EXPECT_EQ(stringCount(), "Total: 0 cadenas");
 
@@ -320,9 +316,7 @@ TEST_F(RsrPageTest, NothingToChangeOrSave) {
   EXPECT_TRUE(platform_.inputs.empty());
   EXPECT_TRUE(platform_.saveDialogs.empty());
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text, "No RSR table is loaded.");
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+  expectBox(platform_, 0, "No RSR table is loaded.", "ERROR", MsgIcon::Error, window_.get());
 
   // A language selected but no string: still nothing to change.
   open(write("sample.rsr", tolvane::WriteRSR(sampleTable())));

@@ -132,9 +132,8 @@ TEST_F(Rsrc2ReplaceTest, WrongSizeOrCancelChangesNothing) {
   replaceWith(std::nullopt);
   replaceWith(writePicture("wide.bmp", 5, 3, 0));
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text, "ERROR: La imagen a introducir no mide lo mismo que la original.");
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+  expectBox(platform_, 0, "ERROR: La imagen a introducir no mide lo mismo que la original.", "ERROR",
+            MsgIcon::Error, &frm_);
   EXPECT_EQ(onDisk(), before_);
   // An existing frame stays in the list, whatever its size.
   EXPECT_EQ(entries(), QStringList({"1", "2"}));
@@ -173,12 +172,11 @@ TEST_F(Rsrc2ReplaceTest, ReadOnlyFileOnTheSplicePathIsReportedAndReadAgain) {
   replaceWith(writePicture("f.bmp", 3, 2, colour565(4, 4, 4)));
 
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text,
+  expectBox(platform_, 0,
             QString::fromUtf8("No se pudo crear el fichero \"%1\".\r\n"
                               "Compruebe que no está intentando sobreescribir un fichero de solo lectura")
-                .arg(text(file_)));
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+                .arg(text(file_)),
+            "ERROR", MsgIcon::Error, &frm_);
   EXPECT_TRUE(platform_.exceptions.empty());
   EXPECT_EQ(onDisk(), before_);
   // The page shows the file as it is: the old frame and its time.
