@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "FaultWalk.h"
+#include "FileText.h"
 #include "FileWriters.h"
+#include "FolderNames.h"
 #include "TestFolder.h"
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -29,7 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+using testing::bytesOf;
+using testing::namesIn;
 
 // Ends the test program should a call block on a pipe, instead of hanging the suite.
 class BlockingGuard {
@@ -297,11 +300,6 @@ protected:
     if (exists) writeWholeFile(target_, old_);
   }
   std::set<std::string> names() const { return namesIn(dir_); }
-  static std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename().string());
-    return found;
-  }
   mode_t modeOf(const fs::path& path) const {
     struct stat info{};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);

@@ -193,9 +193,7 @@ TEST_F(Build, AFolderThatChangesWhileItIsPackedIsReportedAndNothingIsSaved) {
                                         "link, which is not followed.");
   EXPECT_TRUE(platform.boxes.empty());
   EXPECT_TRUE(platform.saveDialogs.empty());
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"pack", "secret"})) << "no container saved";
+  EXPECT_EQ(tolvane::testing::namesIn(dir), (std::set<std::string>{"pack", "secret"})) << "no container saved";
 }
 
 }  // namespace

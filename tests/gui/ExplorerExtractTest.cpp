@@ -1,14 +1,11 @@
 // Extracting the selected file and every file from the explorer page.
 #include "ExplorerTestSupport.h"
+#include "FileText.h"
 
 namespace {
 
 using tolvane::testing::ContainerBytes;
-
-std::string fileText(const std::filesystem::path& path) {
-  const auto bytes = tolvane::readWholeFile(path);
-  return {bytes.begin(), bytes.end()};
-}
+using tolvane::testing::fileText;
 
 // Root/{sub/{deep.ini}, void/, a.txt, zero.bin, big.bin (runs past the end)}.
 ContainerBytes extractionContainer() {

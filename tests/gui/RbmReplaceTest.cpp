@@ -8,6 +8,7 @@
 #include <set>
 
 #include "FaultWalk.h"
+#include "FolderNames.h"
 #include "RbmPanelFixture.h"
 #include "base/Bmp.h"
 #include "rbm/RbmArchive.h"
@@ -289,11 +290,7 @@ TEST_F(RbmReplace, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnDisk) {
   changed[0].header.ID = 90;
   changed[1].header.ID = 91;
   const auto onDisk = rbmArchive(changed);
-  const auto names = [this] {
-    std::set<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) found.insert(entry.path().filename().string());
-    return found;
-  };
+  const auto names = [this] { return tolvane::testing::namesIn(dir); };
   const std::set<std::string> files = {"sample.rbm", "same.bmp", "longer.bmp"};
 
   for (const bool sameLength : {true, false}) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FaultWalk.h"
+#include "FolderNames.h"
 #include "ScriptedPlatform.h"
 #include "base/Files.h"
 #include "main/MainFrm.h"
@@ -409,11 +410,7 @@ TEST_F(RsrPageTest, AFailureAtAnyStepOfTheSaveKeepsTheFileAndTheChange) {
   langs().setCurrentRow(1);
   strings().setCurrentRow(0);
   change(QStringLiteral("Open all"));
-  const auto names = [this] {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) found.insert(entry.path().filename().string());
-    return found;
-  };
+  const auto names = [this] { return tolvane::testing::namesIn(dir_); };
   tolvane::testing::walkFaults(
       [&] {
         write("sample.rsr", original);

@@ -1,5 +1,6 @@
 // The RSRC2 half: "Replace" and "Insert" write the file and show its new state.
 #include "FaultWalk.h"
+#include "FolderNames.h"
 #include "Rsrc2TestSupport.h"
 
 #include <sys/stat.h>
@@ -405,17 +406,12 @@ TEST_F(Rsrc2ReplaceTest, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnD
           writeFile("boot.cnt", changed);
           platform_.boxes.clear();
           platform_.exceptions.clear();
-          files.clear();
-          for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            files.insert(entry.path().filename().string());
+          files = tolvane::testing::namesIn(folder_.path());
         },
         [&] { c.save(); },
         [&](const tolvane::testing::FaultPoint& point) {
           EXPECT_EQ(onDisk(), changed);
-          std::set<std::string> now;
-          for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            now.insert(entry.path().filename().string());
-          EXPECT_EQ(now, files);
+          EXPECT_EQ(tolvane::testing::namesIn(folder_.path()), files);
           if (c.spliced && failsToCreate(point.step)) {
             EXPECT_TRUE(platform_.exceptions.empty());
             ASSERT_EQ(platform_.boxes.size(), 1u);
