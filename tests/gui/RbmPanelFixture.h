@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableWidget>
 #include <filesystem>
 #include <string>
@@ -73,7 +72,6 @@ protected:
     for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
     return texts;
   }
-  QString status() { return find<QStatusBar>("StatusBar1")->currentMessage(); }
   std::vector<bool> archiveControlsEnabled() {
     std::vector<bool> enabled;
     for (const char* name : {"ExtractRBMBtn", "ExtractAllRBMBtn", "ChangeRBMBtn", "TransparentChk",
