@@ -5,9 +5,9 @@
 
 #include "base/Errors.h"
 #include "base/Files.h"
-#include "rbm/ImageExport.h"
 #include "ui/CodecMessages.h"
 #include "ui/Guard.h"
+#include "ui/ImageExport.h"
 #include "ui/PathText.h"
 #include "ui/PictureImage.h"
 #include "ui_RbmPanel.h"

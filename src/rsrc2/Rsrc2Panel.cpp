@@ -6,8 +6,8 @@
 
 #include "base/DerivedNames.h"
 #include "base/Files.h"
-#include "rbm/ImageExport.h"
 #include "ui/Guard.h"
+#include "ui/ImageExport.h"
 #include "ui/PathText.h"
 #include "ui/PictureImage.h"
 #include "ui_Rsrc2Panel.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FolderNames.h"
 #include "TestFolder.h"
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -38,12 +39,7 @@ protected:
     return dir_ / name;
   }
   // Every path below the test folder, relative to it.
-  std::set<std::string> everything() const {
-    std::set<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_))
-      paths.insert(fs::relative(entry.path(), dir_).string());
-    return paths;
-  }
+  std::set<std::string> everything() const { return testing::everythingIn(dir_); }
 
   fs::path dir_;
 };

@@ -1,6 +1,7 @@
 // tolvane-cli rbm list|export|replace, run as a program on archives in a temporary folder.
 #include <gtest/gtest.h>
 
+#include "FolderNames.h"
 #include "TestFolder.h"
 
 #include <filesystem>
@@ -75,12 +76,7 @@ protected:
   }
   std::string path(const std::string& name) const { return (dir / name).string(); }
   Bytes read(const std::string& name) const { return readWholeFile(dir / name); }
-  std::set<std::string> everything() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-      names.insert(fs::relative(entry.path(), dir).string());
-    return names;
-  }
+  std::set<std::string> everything() const { return testing::everythingIn(dir); }
 };
 
 TEST_F(RbmCli, ListGivesEveryImagesFieldsAndStatus) {

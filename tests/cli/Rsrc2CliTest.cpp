@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "FolderNames.h"
 #include "TestFolder.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,10 +42,8 @@ protected:
     return writeBmp(DecodeRSRC2Item(LoadRSRC2(file), target));
   }
   std::vector<std::string> names() {
-    std::vector<std::string> list;
-    for (const auto& entry : fs::directory_iterator(dir_)) list.push_back(entry.path().filename().string());
-    std::sort(list.begin(), list.end());
-    return list;
+    const auto found = namesIn(dir_);
+    return {found.begin(), found.end()};
   }
   static testing::CliResult cli(const std::vector<std::string>& args) { return testing::runCli(args); }
 

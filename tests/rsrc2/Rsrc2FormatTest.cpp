@@ -1,6 +1,7 @@
 // Reading and storing the RSRC2 header and table, items, splicing, and refused files.
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "TestFolder.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@ namespace tolvane {
 namespace {
 
 using namespace tolvane::testing;
-
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::vector<std::uint8_t> copyOf(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
