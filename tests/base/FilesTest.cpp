@@ -380,7 +380,9 @@ TEST_P(FileWriters, AFailureAtAnyStepKeepsTheOldFileOrMakesNone) {
   for (const bool exists : {true, false}) {
     SCOPED_TRACE(exists ? "over an old file" : "a new file");
     const auto expectUntouched = [&] {
-      if (exists) EXPECT_EQ(readWholeFile(target_), old_);
+      if (exists) {
+        EXPECT_EQ(readWholeFile(target_), old_);
+      }
       EXPECT_EQ(names(), exists ? std::set<std::string>{"a1.BMP"} : std::set<std::string>{});
     };
     plantOld(exists);
