@@ -72,8 +72,8 @@ bool kernelCopyRefused(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-Error endedEarly(const InputFile& from, std::uint64_t offset) {
-  return Error("Cannot read " + quoted(from.path()) + ": it ends at byte " + std::to_string(offset) +
+FileFailure endedEarly(const InputFile& from, std::uint64_t offset) {
+  return FileFailure(from.path(), "Cannot read " + quoted(from.path()) + ": it ends at byte " + std::to_string(offset) +
                ", before the bytes to copy; it changed while it was read.");
 }
 

@@ -1,5 +1,5 @@
-// tolvane-cli container list|extract|pack: the explorer's, extraction's and builder's core
-// operations for scripts.
+// tolvane-cli container list|extract|pack|put|rm: the explorer's, extraction's and builder's
+// core operations, and the change of one entry, for scripts.
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "cli/Report.h"
 #include "cli/ProgressBar.h"
 #include "container/ContainerBuilder.h"
+#include "container/ContainerChange.h"
 #include "container/ContainerTree.h"
 #include "container/Extraction.h"
 #include "container/FolderListing.h"
@@ -57,13 +58,16 @@ void writeText(const ContainerDirectory& dir, const std::string& indent, std::st
 constexpr std::string_view kContainerKind = "a resource container";
 
 struct ContainerOptions {
-  fs::path file;  // list, extract
+  fs::path file;  // list, extract, put, rm
   bool json = false;
   std::optional<fs::path> into;
   std::vector<std::string> entryPaths;
   fs::path folder;  // pack
   std::optional<fs::path> output;
   bool all = false;
+  std::string entryPath;  // put, rm
+  fs::path newFile;       // put
+  bool recursive = false;  // rm
 };
 
 ContainerTree readTree(const FileSource& container, const fs::path& path) {
@@ -94,21 +98,10 @@ std::string shownPath(const std::vector<std::string>& names) {
   return shown;
 }
 
-std::vector<std::string> splitPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto slash = path.find('/', start);
-    parts.push_back(path.substr(start, slash - start));
-    if (slash == std::string::npos) return parts;
-    start = slash + 1;
-  }
-}
-
 // The leaves at or below the entry that `path` names ("root/dir/file", names joined with
 // "/"); nullopt when there is no such entry.
 std::optional<std::vector<ContainerLeaf>> leavesAt(const ContainerTree& tree, const std::string& path) {
-  const auto parts = splitPath(path);
+  const auto parts = splitEntryPath(path);
   std::vector<std::string> wanted;
   for (const auto& part : parts) {
     const auto name = utf8ToCp1252(part);
@@ -228,6 +221,23 @@ void packFolder(const ContainerOptions& o) {
   std::cout << sizeText(built.totalSize()) << "\n";
 }
 
+// ---- put, rm ----------------------------------------------------------------------
+
+void changeContainer(const ContainerOptions& o, ContainerChange::Kind kind) {
+  const auto target = o.output.value_or(o.file);
+  changeContainerFile(o.file, {kind, o.entryPath, o.newFile, o.recursive}, target);
+  cli::reportWritten(target);
+}
+
+// What put and rm keep, for both commands' help.
+constexpr const char* kChangeFooter =
+    "Every other entry keeps its name, its place and its bytes. A container laid out as pack lays\n"
+    "one out is laid out so again, as packing the changed folder would give it; a new entry goes\n"
+    "among its folder's folders or files where pack sorts it (by name, bytewise in UTF-8). Any other\n"
+    "container keeps its records and bytes where they are: the new bytes and the records that grow\n"
+    "go behind its end, and a directory record that several entries name is copied for PATH.\n"
+    "Nothing is written when the change is refused.";
+
 }  // namespace
 
 void addContainerCommands(CLI::App& app) {
@@ -258,4 +268,21 @@ void addContainerCommands(CLI::App& app) {
                    "Container to write (default: beside the folder, .cnt for System, else .bin)");
   pack->add_flag("--all", o->all, "Pack hidden folders and files and read-only files too");
   pack->callback([o] { packFolder(*o); });
+
+  auto* put = container->add_subcommand(
+      "put", "Put a file into a container at PATH, replacing the file there or adding it with the folders on the way");
+  put->footer(kChangeFooter);
+  put->add_option("FILE", o->file, "Container file")->required();
+  put->add_option("PATH", o->entryPath, "Where the file goes: names joined with \"/\" from the root")->required();
+  put->add_option("NEWFILE", o->newFile, "The file whose bytes go there")->required();
+  put->add_option("-o,--output", o->output, "Write the container to this file instead (default: in place)");
+  put->callback([o] { changeContainer(*o, ContainerChange::Kind::Put); });
+
+  auto* rm = container->add_subcommand("rm", "Remove the file or the empty folder at PATH from a container");
+  rm->footer(kChangeFooter);
+  rm->add_option("FILE", o->file, "Container file")->required();
+  rm->add_option("PATH", o->entryPath, "What to remove: names joined with \"/\" from the root")->required();
+  rm->add_flag("-r,--recursive", o->recursive, "Remove a folder with all it holds");
+  rm->add_option("-o,--output", o->output, "Write the container to this file instead (default: in place)");
+  rm->callback([o] { changeContainer(*o, ContainerChange::Kind::Remove); });
 }

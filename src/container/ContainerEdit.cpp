@@ -23,11 +23,11 @@ struct PathNames {
     for (const auto& name : shown) stored.push_back(utf8ToCp1252(name));
   }
   std::size_t size() const { return shown.size(); }
-  // The first `count` names joined with "/", quoted.
+  // The first `count` names joined with "/".
   std::string upTo(std::size_t count) const {
     std::string joined;
     for (std::size_t i = 0; i < count; ++i) joined += (i == 0 ? "" : "/") + shown[i];
-    return "\"" + joined + "\"";
+    return joined;
   }
 };
 
@@ -104,7 +104,7 @@ void insertSorted(std::vector<Entry>& entries, Entry entry) {
 void requireNewNames(const PathNames& names, std::size_t from) {
   for (std::size_t i = from; i < names.size(); ++i)
     if (auto fault = newEntryNameFault(names.shown[i]))
-      throw EditRefused("Cannot add " + names.upTo(i + 1) + ": " + *fault);
+      throw EditRefused(names.upTo(i + 1), *fault);
 }
 
 std::string entryCount(const GraphRecord& record) {
@@ -128,10 +128,10 @@ std::optional<std::string> newEntryNameFault(std::string_view name) {
 
 void requireReadable(const ContainerGraph& graph, std::uint64_t resultSize) {
   if (resultSize > kMaxAddressableFileSize)
-    throw EditRefused("The container would be " + std::to_string(resultSize) + " bytes long, more than the " +
+    throw EditRefused("the container would be " + std::to_string(resultSize) + " bytes long, more than the " +
                       std::to_string(kMaxAddressableFileSize) + " bytes its offsets address");
   if (graph.listed > listedEntryLimit(resultSize))
-    throw EditRefused("The container would list " + std::to_string(graph.listed) + " entries, more than the " +
+    throw EditRefused("the container would list " + std::to_string(graph.listed) + " entries, more than the " +
                       std::to_string(listedEntryLimit(resultSize)) + " that a container of " +
                       std::to_string(resultSize) + " bytes may list");
 }
@@ -140,19 +140,19 @@ void putFile(ContainerGraph& graph, std::string_view path, std::uint32_t size) {
   const PathNames names(path);
   const std::size_t count = names.size();
   auto walk = walkFolders(graph, names, count);
-  if (walk.records.size() == count) throw EditRefused(names.upTo(count) + " is a folder: put puts a file");
+  if (walk.records.size() == count) throw EditRefused(names.upTo(count), "it is a folder; put puts a file");
   const std::size_t found = walk.records.size();
   if (found == 0)
-    throw EditRefused("No root entry " + names.upTo(1) + ": put adds files below the container's root entries");
+    throw EditRefused(names.upTo(count), "no root entry named " + names.shown[0] +
+                                             "; put adds files below the container's root entries");
   const auto& deepest = graph.records[walk.records.back()];
   if (found + 1 < count && find(deepest.files, names.stored[found]))
-    throw EditRefused(names.upTo(found + 1) + " is a file: no folder " + names.upTo(found + 2) +
-                      " can be made below it");
+    throw EditRefused(names.upTo(count), names.upTo(found + 1) + " is a file, so no folder can be made below it");
   const auto replaced = found + 1 == count ? find(deepest.files, names.stored[found]) : std::nullopt;
   if (!replaced) requireNewNames(names, found);
   if (count - 1 > kMaxContainerDepth)
-    throw EditRefused("Cannot add " + names.upTo(count) + ": folders nested deeper than " +
-                      std::to_string(kMaxContainerDepth) + " levels cannot be read back from a container");
+    throw EditRefused(names.upTo(count), "folders nested deeper than " + std::to_string(kMaxContainerDepth) +
+                                             " levels cannot be read back from a container");
 
   ownPath(graph, walk);
   if (replaced) {
@@ -178,13 +178,13 @@ void removeEntry(ContainerGraph& graph, std::string_view path, bool recursive) {
   const PathNames names(path);
   const std::size_t count = names.size();
   auto walk = walkFolders(graph, names, count);
-  const auto missing = [&] { return EditRefused("No entry " + names.upTo(count) + " in the container"); };
+  const auto missing = [&] { return EditRefused(names.upTo(count), "no such entry in the container"); };
   if (walk.records.size() + 1 < count) throw missing();
   if (walk.records.size() == count) {
     const auto& folder = graph.records[walk.records.back()];
     if (!recursive && (!folder.dirs.empty() || !folder.files.empty()))
-      throw EditRefused("Folder " + names.upTo(count) + " holds " + entryCount(folder) +
-                        ": -r removes it with all it holds");
+      throw EditRefused(names.upTo(count),
+                        "the folder holds " + entryCount(folder) + "; -r removes it with all it holds");
     const std::size_t entry = walk.entries.back();
     graph.listed -= std::min(graph.listed, 1 + listedBelow(graph, walk.records.back()));
     walk.entries.pop_back();

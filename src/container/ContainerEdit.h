@@ -17,8 +17,9 @@
 // folder: in a folder packed by the builder, that is its place in the sorted listing.
 namespace tolvane {
 
-// An edit that cannot be made: what stands at the path or on the way to it, or a name the
-// builder would not store. The text names the path; the caller adds the container.
+// An edit that cannot be made: what stands at the path or on the way to it, a name the
+// builder would not store, a result that could not be read back. The item is the path (or
+// the part of it concerned), where one is; the caller names the container.
 class EditRefused : public Error {
 public:
   using Error::Error;

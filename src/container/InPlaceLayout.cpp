@@ -209,7 +209,7 @@ private:
   }
 
   [[noreturn]] void refuse(const Item& rewritten, const Item& other, std::uint64_t at) const {
-    throw EditRefused("Cannot rewrite " + describe(rewritten) + " where it lies: its byte at offset " +
+    throw EditRefused("cannot rewrite " + describe(rewritten) + " where it lies: its byte at offset " +
                       std::to_string(at) + " belongs to " + describe(other) + " as well");
   }
 
@@ -222,7 +222,7 @@ private:
       for (std::size_t i = 0; i < files.size(); ++i) {
         const std::uint64_t end = std::uint64_t{files[i].DataOffset} + files[i].Size;
         if (!files[i].fresh && end > graph_.oldSize && end <= newSize_)
-          throw EditRefused("Cannot add bytes behind the end of the container (" + std::to_string(graph_.oldSize) +
+          throw EditRefused("cannot add bytes behind the end of the container (" + std::to_string(graph_.oldSize) +
                             " bytes): " + describe({Item::Kind::File, files[i].DataOffset, end, id, i}) +
                             " runs past its end and would take " + std::to_string(end - graph_.oldSize) +
                             " of them");

@@ -136,6 +136,26 @@ const Writer kWriters[] = {
        return {"container", "pack", (dir / "pack").string(), "-o", (dir / "new.bin").string()};
      },
      "new.bin", false},
+    {"ContainerPutInPlace",
+     [](const fs::path& dir) -> std::vector<std::string> {
+       fs::create_directories(dir / "System/sub");
+       writeText(dir / "System/a.txt", "hello");
+       writeText(dir / "System/sub/b.ini", "123456");
+       buildContainer(dir / "System", nullptr).save(dir / "c.cnt");
+       fs::remove_all(dir / "System");
+       writeText(dir / "new.txt", "new");
+       return {"container", "put", (dir / "c.cnt").string(), "System/sub/n.txt", (dir / "new.txt").string()};
+     },
+     "c.cnt"},
+    {"ContainerRmIntoANewFile",
+     [](const fs::path& dir) -> std::vector<std::string> {
+       fs::create_directories(dir / "System");
+       writeText(dir / "System/a.txt", "hello");
+       buildContainer(dir / "System", nullptr).save(dir / "c.cnt");
+       fs::remove_all(dir / "System");
+       return {"container", "rm", (dir / "c.cnt").string(), "System/a.txt", "-o", (dir / "out.cnt").string()};
+     },
+     "out.cnt", false},
     {"RbmExportOverAnOldPicture",
      [](const fs::path& dir) -> std::vector<std::string> {
        writeWholeFile(dir / "x.rbm", rbmSample());

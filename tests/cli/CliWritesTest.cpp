@@ -55,6 +55,8 @@ TEST_F(CliWritesTest, EveryFileWrittenIsNamedOnStderrAndQuietSaysNothing) {
   } cases[] = {
       {{"container", "pack", path("System"), "-o", path("out.cnt")}, {"out.cnt"}},
       {{"container", "extract", path("c.cnt"), "--into", path("ex")}, {"ex/System/a.txt"}},
+      {{"container", "put", path("c.cnt"), "System/b.bin", path("one.bin"), "-o", path("p.cnt")}, {"p.cnt"}},
+      {{"container", "rm", path("c.cnt"), "System/a.txt", "-o", path("m.cnt")}, {"m.cnt"}},
       {{"rbm", "export", path("x.rbm"), "--into", path("rb")}, {"rb/x1.BMP"}},
       {{"rbm", "replace", path("x.rbm"), "1", path("pic.bmp"), "-o", path("r.rbm")}, {"r.rbm"}},
       {{"rsrc2", "sounds", path("boot.cnt"), "--into", path("sx")}, {"sx/boot_MMFIn.mmf", "sx/boot_MMFOut.mmf"}},

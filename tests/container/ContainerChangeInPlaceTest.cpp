@@ -176,8 +176,8 @@ TEST(ContainerChangeInPlace, AFileWhoseBytesRunPastTheEndKeepsRunningPastIt) {
   EXPECT_EQ(contents(removeBytes(before, "R/ok")), (Lines{"R/", "R/long past the end"}));
   const Bytes n = bytesOf("n");
   EXPECT_EQ(refusal([&] { planPut(MemorySource(before), "R/new", MemorySource(n)); }),
-            "Cannot add bytes behind the end of the container (176 bytes): file \"R/long\" (offset 174, 10 bytes) "
-            "runs past its end and would take 8 of them");
+            "R/new: cannot add bytes behind the end of the container (176 bytes): file \"R/long\" (offset 174, "
+            "10 bytes) runs past its end and would take 8 of them");
   // A file that runs far enough past the end stays past it.
   ContainerBytes far;
   far.header(1).dirEntry("R", 56);
@@ -199,8 +199,8 @@ TEST(ContainerChangeInPlace, BytesThatBelongToAnotherEntryAreNeverRewritten) {
   EXPECT_EQ(contents(after)[2], "R/ok = 1234");
   // Removing R/ok changes the record's count, one of R/evil's bytes.
   EXPECT_EQ(refusal([&] { planRemove(MemorySource(before), "R/ok", false); }),
-            "Cannot rewrite the directory record of \"R\" (offset 56, 64 bytes) where it lies: its byte at offset 64 "
-            "belongs to file \"R/evil\" (offset 56, 20 bytes) as well");
+            "R/ok: cannot rewrite the directory record of \"R\" (offset 56, 64 bytes) where it lies: its byte at "
+            "offset 64 belongs to file \"R/evil\" (offset 56, 20 bytes) as well");
 }
 
 }  // namespace

@@ -53,49 +53,42 @@ struct Refusal {
 
 const std::string k45(45, 'x');
 
+const std::string kNotWrittenBack =
+    ": a name that extraction would not write back (empty, \".\", \"..\", or holding \"/\", \"\\\" or \":\")";
+const std::string kReadsBackOtherwise =
+    ": a name that starts or ends with a blank or a control character, or holds a NUL, reads back without them";
+
 const Refusal kRefusals[] = {
-    {"RemoveWhatIsNotThere", rm("System/nope"), "No entry \"System/nope\" in the container"},
-    {"RemoveBelowAFile", rm("System/a.txt/x"), "No entry \"System/a.txt/x\" in the container"},
-    {"RemoveAnUnknownRoot", rm("Other"), "No entry \"Other\" in the container"},
+    {"RemoveWhatIsNotThere", rm("System/nope"), "System/nope: no such entry in the container"},
+    {"RemoveBelowAFile", rm("System/a.txt/x"), "System/a.txt/x: no such entry in the container"},
+    {"RemoveAnUnknownRoot", rm("Other"), "Other: no such entry in the container"},
     {"RemoveAFolderWithEntriesWithoutR", rm("System/sub"),
-     "Folder \"System/sub\" holds 2 entries: -r removes it with all it holds"},
-    {"PutOnAFolder", put("System/sub", "new.txt"), "\"System/sub\" is a folder: put puts a file"},
-    {"PutOnTheRoot", put("System", "new.txt"), "\"System\" is a folder: put puts a file"},
+     "System/sub: the folder holds 2 entries; -r removes it with all it holds"},
+    {"PutOnAFolder", put("System/sub", "new.txt"), "System/sub: it is a folder; put puts a file"},
+    {"PutOnTheRoot", put("System", "new.txt"), "System: it is a folder; put puts a file"},
     {"PutBelowAFile", put("System/a.txt/x", "new.txt"),
-     "\"System/a.txt\" is a file: no folder \"System/a.txt/x\" can be made below it"},
+     "System/a.txt/x: System/a.txt is a file, so no folder can be made below it"},
     {"PutFoldersBelowAFile", put("System/sub/b.ini/x/y", "new.txt"),
-     "\"System/sub/b.ini\" is a file: no folder \"System/sub/b.ini/x\" can be made below it"},
+     "System/sub/b.ini/x/y: System/sub/b.ini is a file, so no folder can be made below it"},
     {"PutBesideTheRoots", put("Other/x", "new.txt"),
-     "No root entry \"Other\": put adds files below the container's root entries"},
+     "Other/x: no root entry named Other; put adds files below the container's root entries"},
     {"PutANameOf45Bytes", put("System/" + k45, "new.txt"),
-     "Cannot add \"System/" + k45 + "\": Name too long for a container entry (45 bytes, at most 44)"},
+     "System/" + k45 + ": Name too long for a container entry (45 bytes, at most 44)"},
     {"PutAFolderNameOf45Bytes", put("System/new/" + k45 + "/f", "new.txt"),
-     "Cannot add \"System/new/" + k45 + "\": Name too long for a container entry (45 bytes, at most 44)"},
+     "System/new/" + k45 + ": Name too long for a container entry (45 bytes, at most 44)"},
     {"PutANameOutsideWindows1252", put("System/\u65e5\u672c", "new.txt"),
-     "Cannot add \"System/\u65e5\u672c\": Name not representable in Windows-1252"},
-    {"PutDotDot", put("System/..", "new.txt"),
-     "Cannot add \"System/..\": a name that extraction would not write back (empty, \".\", \"..\", or holding \"/\", "
-     "\"\\\" or \":\")"},
-    {"PutAnEmptyName", put("System/sub/", "new.txt"),
-     "Cannot add \"System/sub/\": a name that extraction would not write back (empty, \".\", \"..\", or holding "
-     "\"/\", \"\\\" or \":\")"},
-    {"PutADriveColon", put("System/c:x", "new.txt"),
-     "Cannot add \"System/c:x\": a name that extraction would not write back (empty, \".\", \"..\", or holding "
-     "\"/\", \"\\\" or \":\")"},
-    {"PutALeadingBlank", put("System/ x", "new.txt"),
-     "Cannot add \"System/ x\": a name that starts or ends with a blank or a control character, or holds a NUL, "
-     "reads back without them"},
-    {"PutAFolderWithATrailingTab", put("System/x\t/y", "new.txt"),
-     "Cannot add \"System/x\t\": a name that starts or ends with a blank or a control character, or holds a NUL, "
-     "reads back without them"},
+     "System/\u65e5\u672c: Name not representable in Windows-1252"},
+    {"PutDotDot", put("System/..", "new.txt"), "System/.." + kNotWrittenBack},
+    {"PutAnEmptyName", put("System/sub/", "new.txt"), "System/sub/" + kNotWrittenBack},
+    {"PutADriveColon", put("System/c:x", "new.txt"), "System/c:x" + kNotWrittenBack},
+    {"PutALeadingBlank", put("System/ x", "new.txt"), "System/ x" + kReadsBackOtherwise},
+    {"PutAFolderWithATrailingTab", put("System/x\t/y", "new.txt"), "System/x\t" + kReadsBackOtherwise},
     {"PutDeeperThanReadersFollow", put(deepPath(1024), "new.txt"),
-     "Cannot add \"" + deepPath(1024) + "\": folders nested deeper than 1024 levels cannot be read back from a "
-     "container"},
+     deepPath(1024) + ": folders nested deeper than 1024 levels cannot be read back from a container"},
     {"PutAResultPast4GiB", put("System/big", "sparse-4GiB-less-256"),
      // 344 bytes of records, 20 of the old files, the new one
-     "The container would be 4294967404 bytes long, more than the 4294967295 bytes its offsets address"},
-    {"PutAFileOf4GiB", put("System/big", "sparse-4GiB"),
-     "File too large for a container (4294967296 bytes, at most 4294967295)"},
+     "System/big: the container would be 4294967404 bytes long, more than the 4294967295 bytes its offsets "
+     "address"},
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
@@ -139,6 +132,18 @@ TEST_P(ContainerChangeRefusal, IsRefusedNamingWhyAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ContainerChangeRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContainerChangeRefusal, ANewFileOf4GiBIsRefusedNamingIt) {
+  const auto before = everythingIn(dir_);
+  try {
+    changeContainerFile(dir_ / "c.cnt", put("System/big", (newFiles_ / "sparse-4GiB").string()), dir_ / "c.cnt");
+    ADD_FAILURE() << "put a file of 4 GiB";
+  } catch (const Error& refused) {
+    EXPECT_EQ(std::string(refused.what()),
+              (newFiles_ / "sparse-4GiB").string() + ": too large for a container (4294967296 bytes, at most 4294967295)");
+  }
+  EXPECT_EQ(everythingIn(dir_), before);
+}
 
 TEST(ContainerChangeFile, WhatIsNoContainerOrNoNewFileIsNamed) {
   TestFolder folder;
