@@ -16,7 +16,7 @@ mkdir -p "$work/src/System/big" "$work/src/System/small"
 for i in $(seq -w 1 20); do head -c $((20 * 1024 * 1024)) /dev/urandom >"$work/src/System/big/f$i.bin"; done
 for i in $(seq -w 1 1000); do head -c $((RANDOM % 4000 + 1)) /dev/urandom >"$work/src/System/small/s$i.bin"; done
 head -c 1024 /dev/urandom >"$work/new.bin"
-"$cli" container pack "$work/src/System" -o "$work/built.cnt" >/dev/null
+"$cli" -q container pack "$work/src/System" -o "$work/built.cnt" >/dev/null
 cp "$work/built.cnt" "$work/other.cnt"
 printf 'x' >>"$work/other.cnt"  # no longer the builder's layout
 rm -rf "$work/src"
@@ -26,9 +26,9 @@ echo "container: $(stat -c %s "$work/built.cnt") bytes"
 measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; cat "$work/time"; }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-put_built() { rm -f "$work/out.cnt"; sync; measure "$cli" container put "$work/built.cnt" System/new.bin "$work/new.bin" -o "$work/out.cnt"; }
-put_other() { rm -f "$work/out.cnt"; sync; measure "$cli" container put "$work/other.cnt" System/new.bin "$work/new.bin" -o "$work/out.cnt"; }
-rm_built() { rm -f "$work/out.cnt"; sync; measure "$cli" container rm "$work/built.cnt" System/small/s0500.bin -o "$work/out.cnt"; }
+put_built() { rm -f "$work/out.cnt"; sync; measure "$cli" -q container put "$work/built.cnt" System/new.bin "$work/new.bin" -o "$work/out.cnt"; }
+put_other() { rm -f "$work/out.cnt"; sync; measure "$cli" -q container put "$work/other.cnt" System/new.bin "$work/new.bin" -o "$work/out.cnt"; }
+rm_built() { rm -f "$work/out.cnt"; sync; measure "$cli" -q container rm "$work/built.cnt" System/small/s0500.bin -o "$work/out.cnt"; }
 copy() { rm -f "$work/copy.cnt"; sync; measure cp "$work/built.cnt" "$work/copy.cnt"; }
 
 put_built >/dev/null; copy >/dev/null  # warm the page cache
