@@ -4,11 +4,14 @@
 
 namespace tolvane {
 
-std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix) {
+std::string derivedBase(const std::filesystem::path& path) {
   std::string name = path.filename().string();
   if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-  name += suffix;
-  return path.parent_path() / name;
+  return name;
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix) {
+  return path.parent_path() / (derivedBase(path) + std::string(suffix));
 }
 
 }  // namespace tolvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace tolvane {
@@ -10,5 +11,8 @@ namespace tolvane {
 // The suffix brings its own dot, if any: icons.rbm + "3.BMP" gives icons3.BMP,
 // startup.cnt + "_MMFIn.mmf" gives startup_MMFIn.mmf.
 std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix);
+
+// The part of `path`'s name that withSuffix keeps: the name up to its last dot.
+std::string derivedBase(const std::filesystem::path& path);
 
 }  // namespace tolvane

@@ -114,6 +114,14 @@ Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target) {
   }
 }
 
+bool RSRC2ItemShows(const RSRC2File& file, RSRC2Target target, const Picture& rgb565) {
+  try {
+    return DecodeRSRC2Item(file, target) == rgb565;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 std::vector<std::uint8_t> EncodeRSRC2Item(Picture picture, RSRC2Target target) {
   return std::move(*EncodeBitmap(picture, kBitFormat16, target.isFrame(), kNoMessage)).release();
 }
