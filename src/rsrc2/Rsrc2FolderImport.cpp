@@ -25,7 +25,7 @@ bool isPictureExtension(std::string_view extension) {
 
 // Decimal digits without a leading zero, at most 9 of them.
 std::optional<std::uint64_t> numberOf(std::string_view digits) {
-  if (digits.empty() || digits.size() > 9 || digits.front() == '0') return std::nullopt;
+  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
@@ -103,10 +103,10 @@ private:
     }
     const int animation = int(parsed.animation) - 1;
     const auto frames = RSRC2UsedFrames(file_.table, animation);
-    if (parsed.frame > frames) {
+    if (parsed.frame < 1 || parsed.frame > frames) {
       problem(name, "animation " + std::to_string(parsed.animation) + " (" +
                         std::string(kRSRC2AnimationNames[std::size_t(animation)]) + ") has " +
-                        std::to_string(frames) + (frames == 1 ? " frame" : " frames"));
+                        std::to_string(frames) + (frames == 1 ? " frame" : " frames") + ", numbered from 1");
       return std::nullopt;
     }
     return RSRC2Target::frame(animation, static_cast<std::uint32_t>(parsed.frame - 1));

@@ -16,7 +16,7 @@ std::uint16_t RSRC2GifDelay(std::uint32_t duration);
 
 // The animation (0-3) as a GIF played once: its frames at their display's size, in the colours
 // they have on the handset (5-6-5 widened to 8 bits a channel by repeating the top bits, so
-// that white stays white), each with RSRC2GifDelay of its Duration. Throws Error when the
+// that full channels stay full), each with RSRC2GifDelay of its Duration. Throws Error when the
 // animation has no frames or a frame cannot be decoded.
 std::vector<std::uint8_t> ExportRSRC2Gif(const RSRC2File& file, int animation);
 
