@@ -1,14 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Writes GIF files byte by byte, without giflib, so that tests can give the reader frames at
-// any place with any disposal, transparency, colour tables and interlacing. The image data is
-// LZW without compression: a clear code before the table would grow past the first code size.
-namespace tolvane::testing {
+// GIF files written byte by byte, without giflib, so that a fuzz target or a test can give the
+// reader frames at any place with any disposal, transparency, colour tables and interlacing.
+// The image data is LZW without compression: a clear code before the table would grow past
+// the first code size.
+namespace tolvane::fuzz {
 
 struct GifImageBytes {
   std::uint16_t left = 0, top = 0, width = 0, height = 0;
@@ -117,4 +119,4 @@ inline std::vector<std::uint8_t> gifBytes(const GifFileBytes& file) {
   return out.bytes;
 }
 
-}  // namespace tolvane::testing
+}  // namespace tolvane::fuzz
