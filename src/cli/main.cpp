@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   addRsrCommands(app);
   addRsrTranslationCommands(app);
   addRsrc2Commands(app);
+  addRsrc2RoundTripCommands(app);
   addPictureCommands(app);
   addRbmCommands(app);
   try {
