@@ -14,4 +14,9 @@ std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_
   return path.parent_path() / (derivedBase(path) + std::string(suffix));
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  const auto folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 }  // namespace tolvane

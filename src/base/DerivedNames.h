@@ -15,4 +15,7 @@ std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_
 // The part of `path`'s name that withSuffix keeps: the name up to its last dot.
 std::string derivedBase(const std::filesystem::path& path);
 
+// The folder that holds `path`: "." for a bare name.
+std::filesystem::path folderOf(const std::filesystem::path& path);
+
 }  // namespace tolvane

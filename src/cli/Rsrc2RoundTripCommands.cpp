@@ -11,6 +11,8 @@
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "cli/Commands.h"
+#include "cli/Report.h"
+#include "cli/Rsrc2Arguments.h"
 #include "rsrc2/Rsrc2FolderImport.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2Gif.h"
@@ -23,49 +25,40 @@ namespace fs = std::filesystem;
 
 struct RoundTripOptions {
   fs::path file;
-  int animation = 1;
+  std::string animation;
   fs::path gif;
   fs::path folder;
   std::optional<fs::path> output;
   bool keepDurations = false;
 };
 
-// Runs `step`; an Error it throws is told with the name of the file it concerns.
-template <typename Step>
-auto about(const fs::path& file, Step step) {
-  try {
-    return step();
-  } catch (const Error& e) {
-    throw Error(file.string() + ": " + e.what());
-  }
-}
-
-// Writes the new file, in place unless -o names another; an import that changed nothing
-// leaves the file in place as it is.
+// Writes the new file, in place unless -o names another; an import that changes nothing
+// writes nothing.
 void save(const RoundTripOptions& o, const RSRC2File& before, const RSRC2File& after) {
-  if (!o.output && after.image == before.image) {
-    std::cout << "nothing to change: " << o.file.string() << " is left as it was\n";
+  const auto target = o.output.value_or(o.file);
+  if (after.image == before.image) {
+    std::cout << "nothing to change: " << target.string() << " not written\n";
     return;
   }
-  const auto target = o.output.value_or(o.file);
   replaceFile(target, after.image);
-  std::cout << "wrote " << target.string() << '\n';
+  cli::reportWritten(target);
 }
 
 void exportGif(const RoundTripOptions& o) {
+  const int animation = animationOf(o.animation);
   const auto file = LoadRSRC2(o.file);
-  const auto gif = about(o.file, [&] { return ExportRSRC2Gif(file, o.animation - 1); });
+  const auto gif = inFile(o.file, [&] { return ExportRSRC2Gif(file, animation); });
   writeWholeFile(o.gif, gif, fileIdentity(o.file));
-  std::cout << "wrote " << o.gif.string() << '\n';
+  cli::reportWritten(o.gif);
 }
 
 void importGif(const RoundTripOptions& o) {
+  const int animation = animationOf(o.animation);
   const auto file = LoadRSRC2(o.file);
-  const int animation = o.animation - 1;
-  auto frames = about(o.gif, [&] { return ReadRSRC2GifFrames(file, animation, readWholeFile(o.gif)); });
+  auto frames = inFile(o.gif, [&] { return ReadRSRC2GifFrames(file, animation, readWholeFile(o.gif)); });
   const auto import =
-      about(o.file, [&] { return ImportRSRC2GifFrames(file, animation, std::move(frames), o.keepDurations); });
-  std::cout << "animation " << o.animation << " (" << kRSRC2AnimationNames[std::size_t(animation)]
+      inFile(o.file, [&] { return ImportRSRC2GifFrames(file, animation, std::move(frames), o.keepDurations); });
+  std::cout << "animation " << animation + 1 << " (" << kRSRC2AnimationNames[std::size_t(animation)]
             << "): " << import.replaced << " replaced, " << import.unchanged << " unchanged, " << import.added
             << " added, " << import.removed << " removed\n";
   save(o, file, import.file);
@@ -73,7 +66,7 @@ void importGif(const RoundTripOptions& o) {
 
 void importFolder(const RoundTripOptions& o) {
   const auto file = LoadRSRC2(o.file);
-  const auto import = about(o.file, [&] { return ImportRSRC2Folder(file, o.file, o.folder); });
+  const auto import = inFile(o.file, [&] { return ImportRSRC2Folder(file, o.file, o.folder); });
   for (const auto& [name, target] : import.replaced) std::cout << name << ": " << RSRC2Describe(target) << '\n';
   for (const auto& name : import.ignored) std::cout << "ignored: " << name << '\n';
   std::cout << import.replaced.size() << " replaced, " << import.unchanged << " unchanged, "
@@ -90,7 +83,7 @@ void addRsrc2RoundTripCommands(CLI::App& app) {
   auto options = std::make_shared<RoundTripOptions>();
   const auto addFileAndAnimation = [&](CLI::App* command) {
     command->add_option("FILE", options->file, "RSRC2 file")->required();
-    command->add_option("ANIMATION", options->animation, "Animation 1-4")->required()->check(CLI::Range(1, 4));
+    command->add_option("ANIMATION", options->animation, "Animation 1-4")->required();
   };
   const auto addOutput = [&](CLI::App* command) {
     command->add_option("-o,--output", options->output, "Write the new file here instead of replacing FILE");

@@ -128,8 +128,13 @@ RSRC2ExportName ParseRSRC2ExportName(std::string_view name, std::string_view bas
   auto stem = name.substr(0, dot);
   if (!stem.starts_with(base)) return {};
   stem.remove_prefix(base.size());
-  if (stem == "_LCD") return {Kind::Internal};
-  if (stem == "_SubLCD") return {Kind::External};
+  // The stills' names are the export's without its extension.
+  const auto still = [&](RSRC2Target target) {
+    const auto suffix = RSRC2ExportSuffix(target);
+    return stem == std::string_view(suffix).substr(0, suffix.rfind('.'));
+  };
+  if (still(RSRC2Target::internalPicture())) return {Kind::Internal};
+  if (still(RSRC2Target::externalPicture())) return {Kind::External};
   const auto underscore = stem.find('_');
   if (underscore == std::string_view::npos) return {};
   const auto animation = numberOf(stem.substr(0, underscore)), frame = numberOf(stem.substr(underscore + 1));

@@ -13,9 +13,9 @@
 // Putting back a folder of pictures named as the export names them.
 namespace tolvane {
 
-// What a file name in an export folder stands for. For an RSRC2 file whose name without its
-// extension is `base` ("boot" for boot.cnt): base + "_LCD" the internal picture, base +
-// "_SubLCD" the external one, base + A + "_" + F frame F of animation A (decimal numbers without
+// What a file name in an export folder stands for: the export's name (RSRC2ExportSuffix) with
+// any picture extension. For an RSRC2 file whose name without its extension is `base` ("boot"
+// for boot.cnt): base + "_LCD" the internal picture, base + "_SubLCD" the external one, base + A + "_" + F frame F of animation A (decimal numbers without
 // a leading zero); each with the extension .bmp, .png, .jpg or .jpeg in any case.
 // Anything else is Other. The numbers are as written: whether the file has such an item is
 // the caller's question.

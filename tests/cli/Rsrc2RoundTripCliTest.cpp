@@ -47,19 +47,29 @@ TEST_F(Rsrc2RoundTripCliTest, AnExportedGifImportsBackByteForByte) {
     SCOPED_TRACE(animation);
     const auto exported = cli({"rsrc2", "export-gif", file_.string(), std::to_string(animation), gif(animation)});
     ASSERT_EQ(exported.status, 0) << exported.err;
-    EXPECT_EQ(exported.out, "wrote " + gif(animation) + "\n");
+    EXPECT_EQ(exported.err, "wrote: " + gif(animation) + "\n");
     const auto count = get32(before_, countPosition(animation - 1));
-    const auto kept = cli({"rsrc2", "import-gif", file_.string(), std::to_string(animation), gif(animation),
-                           "--keep-durations"});
-    EXPECT_EQ(kept.status, 0) << kept.err;
-    EXPECT_EQ(kept.out.substr(kept.out.find(": ")), ": 0 replaced, " + std::to_string(count) +
-                                                      " unchanged, 0 added, 0 removed\nnothing to change: " +
-                                                      file_.string() + " is left as it was\n");
-    EXPECT_EQ(readWholeFile(file_), before_);
+    const auto out = (dir_ / "out.cnt").string();
+    for (const auto& target : {file_.string(), out}) {
+      std::vector<std::string> args = {"rsrc2", "import-gif", file_.string(), std::to_string(animation),
+                                       gif(animation), "--keep-durations"};
+      if (target == out) args.insert(args.end(), {"-o", out});
+      const auto kept = cli(args);
+      EXPECT_EQ(kept.status, 0) << kept.err;
+      EXPECT_EQ(kept.out.substr(kept.out.find(": ")), ": 0 replaced, " + std::to_string(count) +
+                                                        " unchanged, 0 added, 0 removed\nnothing to change: " +
+                                                        target + " not written\n");
+      EXPECT_EQ(kept.err, "");
+      EXPECT_EQ(readWholeFile(file_), before_);
+      EXPECT_FALSE(fs::exists(out));
+    }
   }
   // With the GIF's delays only the times change, each within the rounding of a hundredth.
   const auto timed = dir_ / "timed.cnt";
-  ASSERT_EQ(cli({"rsrc2", "import-gif", file_.string(), "1", gif(1), "-o", timed.string()}).status, 0);
+  const auto quiet = cli({"rsrc2", "import-gif", file_.string(), "1", gif(1), "-o", timed.string(), "-q"});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "animation 1 (Startup): 0 replaced, 3 unchanged, 0 added, 0 removed\n");
+  EXPECT_EQ(quiet.err, "");
   const auto after = readWholeFile(timed);
   auto expected = before_;
   for (std::uint32_t slot = 0; slot < 3; ++slot) {
@@ -97,8 +107,8 @@ TEST_F(Rsrc2RoundTripCliTest, AGifMadeByImageMagickImportsAsItsCoalescedFrames) 
 
   const auto result = cli({"rsrc2", "import-gif", file_.string(), "1", made.string()});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "animation 1 (Startup): 3 replaced, 0 unchanged, 2 added, 0 removed\nwrote " +
-                            file_.string() + "\n");
+  EXPECT_EQ(result.out, "animation 1 (Startup): 3 replaced, 0 unchanged, 2 added, 0 removed\n");
+  EXPECT_EQ(result.err, "wrote: " + file_.string() + "\n");
   const auto file = LoadRSRC2(file_);
   ASSERT_EQ(RSRC2UsedFrames(file.table, 0), 5u);
   for (std::uint32_t frame = 0; frame < 5; ++frame) {
@@ -165,17 +175,26 @@ TEST_F(Rsrc2RoundTripCliTest, RefusalsLeaveTheFileAsItWas) {
       EXPECT_FALSE(fs::exists(out));
     }
   }
+  // A number that is no animation is a usage error; the GIF is never written over the file read.
+  for (const auto& command : {"export-gif", "import-gif"}) {
+    const auto usage = cli({"rsrc2", command, file_.string(), "5", (dir_ / "wide.gif").string()});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("\"5\" is no animation: give a number from 1 to 4"), std::string::npos) << usage.err;
+  }
+  const auto over = cli({"rsrc2", "export-gif", file_.string(), "1", file_.string()});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_NE(over.err.find("It is the file being read"), std::string::npos) << over.err;
+  EXPECT_EQ(readWholeFile(file_), before_);
 }
 
 TEST_F(Rsrc2RoundTripCliTest, AnExportFolderImportsBackWithItsEdits) {
   const auto folder = dir_ / "exported";
-  fs::create_directory(folder);
   ASSERT_EQ(cli({"rsrc2", "export", file_.string(), "--into", folder.string()}).status, 0);
   writeWholeFile(folder / "notes.txt", Bytes{'n'});
   const auto untouched = cli({"rsrc2", "import", file_.string(), folder.string()});
   EXPECT_EQ(untouched.status, 0) << untouched.err;
   EXPECT_EQ(untouched.out, "ignored: notes.txt\n0 replaced, 10 unchanged, 1 ignored\nnothing to change: " +
-                               file_.string() + " is left as it was\n");
+                               file_.string() + " not written\n");
   EXPECT_EQ(readWholeFile(file_), before_);
 
   // Two frames edited: a pixel of each.
@@ -189,7 +208,8 @@ TEST_F(Rsrc2RoundTripCliTest, AnExportFolderImportsBackWithItsEdits) {
   EXPECT_EQ(edited.status, 0) << edited.err;
   EXPECT_EQ(edited.out, "boot1_2.BMP: frame 2 of animation 1 (Startup)\n"
                         "boot4_1.BMP: frame 1 of animation 4 (Shutdown (External))\n"
-                        "ignored: notes.txt\n2 replaced, 8 unchanged, 1 ignored\nwrote " + file_.string() + "\n");
+                        "ignored: notes.txt\n2 replaced, 8 unchanged, 1 ignored\n");
+  EXPECT_EQ(edited.err, "wrote: " + file_.string() + "\n");
   const auto after = readWholeFile(file_);
   const auto file = ParseRSRC2(after);
   const auto old = itemsOf(before_), now = itemsOf(after);

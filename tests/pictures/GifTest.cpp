@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "GifBytes.h"
 #include "PictureFixtures.h"
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "base/Gif.h"
 #include "base/IndexedColours.h"
+#include "support/GifFile.h"
 
 namespace tolvane {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tolvane::testing;
+using namespace tolvane::fuzz;
 using Bytes = std::vector<std::uint8_t>;
 
 // Colours by letter, so that expected frames read as pictures.

@@ -9,6 +9,7 @@
 #include "base/LittleEndian.h"
 #include "rbm/RbmArchive.h"
 #include "rbm/RbmBytes.h"
+#include "ZeroPages.h"
 
 namespace tolvane {
 namespace {
@@ -207,6 +208,45 @@ TEST(RbmSpliceTest, RefusesWhatItCannotSpliceSafely) {
       } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), c.message);
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// An archive whose offsets would pass 2^32 is refused before anything is built; one that
+// just fits is spliced. The streams are pages that are never read.
+TEST(RbmSpliceTest, AnArchiveBeyond32BitOffsetsIsRefused) {
+  const auto archive = testing::threeImages();  // 530 bytes, image 1 with 200 bytes of pixels
+  const std::uint64_t kept = archive.size() - 200;
+  const std::uint64_t most = 0xFFFFFFFFu;
+  const struct {
+    std::uint64_t length;
+    const char* refusal;  // empty: spliced
+  } cases[] = {
+      {most - 40 + 1, "RBM image 1: 4294967256 bytes of pixel data would make the archive 4294967586 bytes long, "
+                      "more than its 32-bit offsets can address"},
+      {most - kept + 1, "RBM image 1: 4294966966 bytes of pixel data would make the archive 4294967296 bytes long, "
+                        "more than its 32-bit offsets can address"},
+      {most - kept, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const testing::ZeroPages stream(c.length);
+    ASSERT_TRUE(stream.mapped());
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(RbmSplice(archive, 0, stream.bytes()).size(), most);
+      continue;
+    }
+    try {
+      RbmSplice(archive, 0, stream.bytes());
+      ADD_FAILURE() << "spliced";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.refusal);
     }
   }
 }
