@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tolvane {
@@ -10,5 +12,10 @@ namespace tolvane {
 // The suffix brings its own dot, if any: icons.rbm + "3.BMP" gives icons3.BMP,
 // startup.cnt + "_MMFIn.mmf" gives startup_MMFIn.mmf.
 std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix);
+
+// The suffix that withSuffix(path, suffix) put behind `path`'s base name to give the file
+// name `name`: "3.BMP" for icons.rbm and icons3.BMP; nullopt when `name` does not start
+// with that base name (compared exactly).
+std::optional<std::string> suffixOf(const std::filesystem::path& path, std::string_view name);
 
 }  // namespace tolvane

@@ -48,6 +48,11 @@ std::string rbmHeaderProblem(const TRBMHeader& header) {
          std::to_string(header.HeaderMarker) + ", not 0 and 256";
 }
 
+std::string rbmBitFormatProblem(std::size_t k, const TRBMImageHeader& header) {
+  return rbmImageLabel(k) + ": its BitFormat " + std::to_string(header.BitFormat) +
+         " is neither 16 nor 18 in its low 8 bits";
+}
+
 std::optional<RbmArchive> RbmArchive::open(std::vector<std::uint8_t> bytes, std::string_view fileName) {
   try {
     const auto header = readRBMHeader(bytes);
@@ -112,9 +117,7 @@ RbmImageInfo RbmArchive::inspect(std::size_t k) const {
     return fail(RbmImageStatus::ReadError, e.what());
   }
   if (!header.hasCodecBitFormat())
-    return fail(RbmImageStatus::BadBitFormat, rbmImageLabel(k) + ": its BitFormat " +
-                                                  std::to_string(header.BitFormat) +
-                                                  " is neither 16 nor 18 in its low 8 bits");
+    return fail(RbmImageStatus::BadBitFormat, rbmBitFormatProblem(k, header));
   try {
     checkPictureSize(header.Width, header.Height);
     checkStreamProportion(header.ImageDataSize, header.codecBitFormat(), header.Width, header.Height);

@@ -30,6 +30,8 @@ std::span<const std::uint8_t> rbmPixelData(std::span<const std::uint8_t> file, s
 
 // Why a header fails the open check, in words.
 std::string rbmHeaderProblem(const TRBMHeader& header);
+// "RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits", for image k (from 0).
+std::string rbmBitFormatProblem(std::size_t k, const TRBMImageHeader& header);
 
 enum class RbmImageStatus {
   Ok,            // every check passes and the pixels can be decoded
