@@ -93,6 +93,18 @@ inline RbmImage rbmImage(Picture picture, std::uint8_t bitFormat, bool pack = fa
   return image;
 }
 
+// The picture the image shows, as the browser decodes it.
+inline Picture decoded(const RbmImage& image) {
+  return *DecodeBitmap(image.pixels, static_cast<std::uint8_t>(image.header.BitFormat), image.header.Width,
+                       image.header.Height, [](const CodecMessage& m) { ADD_FAILURE() << m.text; });
+}
+
+// The picture as a replacement stores it: unpacked at `bitFormat`.
+inline std::vector<std::uint8_t> unpacked(Picture picture, std::uint8_t bitFormat) {
+  const auto stream = EncodeBitmap(picture, bitFormat, false, [](const CodecMessage& m) { ADD_FAILURE() << m.text; });
+  return {stream->bytes().begin(), stream->bytes().end()};
+}
+
 // Offsets of the records of `images` laid out back to back behind the index.
 inline std::vector<std::uint32_t> rbmOffsets(const std::vector<RbmImage>& images) {
   std::vector<std::uint32_t> offsets;

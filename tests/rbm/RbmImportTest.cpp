@@ -18,22 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::decoded;
 using testing::patternPicture;
 using testing::rbmArchive;
 using testing::rbmImage;
 using testing::RbmImage;
-
-const CodecMessageSink kNoMessage = [](const CodecMessage& m) { ADD_FAILURE() << m.text; };
-
-Picture decoded(const RbmImage& image) {
-  return *DecodeBitmap(image.pixels, static_cast<std::uint8_t>(image.header.BitFormat), image.header.Width,
-                       image.header.Height, kNoMessage);
-}
-
-Bytes unpacked(Picture picture, std::uint8_t bitFormat) {
-  const auto stream = EncodeBitmap(picture, bitFormat, false, kNoMessage);
-  return {stream->bytes().begin(), stream->bytes().end()};
-}
+using testing::unpacked;
 
 // The picture at 32 bits with every bit below those the image keeps set: the bits the
 // encoder drops, the lowest green bit of a 16-bit image's 5-6-5 value included.
