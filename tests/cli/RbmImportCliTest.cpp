@@ -30,18 +30,12 @@ using testing::RbmImage;
 using testing::runCli;
 using testing::unpacked;
 
-// Six images: unpacked 16-bit, packed 16-bit (white), 18-bit, 16-bit cut short (its last
-// pixels decode white), unpacked 16-bit, 18-bit.
+// The mixed images, then unpacked 16-bit and 18-bit.
 std::vector<RbmImage> sixImages() {
-  auto cut = rbmImage(patternPicture(3, 2, PixelFormat::Rgb565, 4), 16, false, 4);
-  cut.pixels.resize(8);
-  cut.header.ImageDataSize = 8;
-  return {rbmImage(patternPicture(4, 3, PixelFormat::Rgb565, 1), 16, false, 1),
-          rbmImage(Picture(4, 3, PixelFormat::Rgb565), 16, true, 2),
-          rbmImage(patternPicture(2, 2, PixelFormat::Bgr0, 3), 18, false, 3),
-          cut,
-          rbmImage(patternPicture(5, 1, PixelFormat::Rgb565, 5), 16, false, 5),
-          rbmImage(patternPicture(3, 3, PixelFormat::Bgr0, 6), 18, false, 6)};
+  auto images = testing::mixedImages();
+  images.push_back(rbmImage(patternPicture(5, 1, PixelFormat::Rgb565, 5), 16, false, 5));
+  images.push_back(rbmImage(patternPicture(3, 3, PixelFormat::Bgr0, 6), 18, false, 6));
+  return images;
 }
 
 class RbmImportCli : public ::testing::Test {

@@ -35,17 +35,6 @@ Picture withDroppedBitsSet(Picture picture, std::uint8_t bitFormat) {
   return picture;
 }
 
-// 4 x 3 unpacked 16-bit; 4 x 3 packed 16-bit (white); 2 x 2 18-bit; 3 x 2 16-bit whose
-// stream is cut short (its last pixels decode white).
-std::vector<RbmImage> sampleImages() {
-  auto cut = rbmImage(patternPicture(3, 2, PixelFormat::Rgb565, 4), 16, false, 4);
-  cut.pixels.resize(8);
-  cut.header.ImageDataSize = 8;
-  return {rbmImage(patternPicture(4, 3, PixelFormat::Rgb565, 1), 16, false, 1),
-          rbmImage(Picture(4, 3, PixelFormat::Rgb565), 16, true, 2),
-          rbmImage(patternPicture(2, 2, PixelFormat::Bgr0, 3), 18, false, 3), cut};
-}
-
 class RbmImportTest : public ::testing::Test {
 protected:
   TestFolder folder_;
@@ -61,7 +50,7 @@ protected:
 };
 
 TEST_F(RbmImportTest, PicturesThatEncodeAsTheImagesDoKeepEveryByte) {
-  const auto images = sampleImages();
+  const auto images = testing::mixedImages();
   const auto bytes = rbmArchive(images);
   const auto archive = RbmArchive::load(bytes, "icons.rbm");
   writeWholeFile(archivePath, bytes);
@@ -84,7 +73,7 @@ TEST_F(RbmImportTest, PicturesThatEncodeAsTheImagesDoKeepEveryByte) {
 // Image 2 (packed) and image 4 (cut short) get new pictures, image 3 the picture it shows,
 // image 1 none: two images replaced, each by its picture unpacked, in one splice.
 TEST_F(RbmImportTest, ChangedPicturesReplaceTheirImagesAndNothingElse) {
-  const auto images = sampleImages();
+  const auto images = testing::mixedImages();
   const auto bytes = rbmArchive(images);
   const auto archive = RbmArchive::load(bytes, "icons.rbm");
   const auto second = patternPicture(4, 3, PixelFormat::Bgr0, 7);
@@ -156,7 +145,7 @@ TEST_F(RbmImportTest, EveryProblemIsListed) {
 }
 
 TEST_F(RbmImportTest, NamesOfAnotherFormAreIgnored) {
-  const auto images = sampleImages();
+  const auto images = testing::mixedImages();
   const auto archive = RbmArchive::load(rbmArchive(images), "icons.rbm");
   fs::create_directory(dir / "icons2.BMP.d");
   fs::create_directory(dir / "sub");

@@ -124,25 +124,32 @@ TEST(RbmSpliceTest, TheOnlyImageOfAnArchiveGrows) {
   EXPECT_EQ(slice(after, 68, after.size()), newPixels);
 }
 
+const Bytes gap = {'G', 'A', 'P', '!'};
+const Bytes tail = {'T', 'A', 'I', 'L', '.'};
+
+// Four images: records out of index order with a gap before two of them and a tail behind
+// the last, and image 4's entry at `strayOffset`, far beyond the file.
+Bytes outOfOrder(std::uint32_t strayOffset) {
+  return Fields{}
+      .u32(0).u32(256).u32(4)
+      .u32(256).u32(1).u32(136).u32(88)       // image 1: the middle record
+      .u32(256).u32(2).u32(76).u32(56)        // image 2: the first record
+      .u32(256).u32(3).u32(228).u32(48)       // image 3: the last record
+      .u32(0).u32(4).u32(strayOffset).u32(0)  // image 4: nowhere
+      .raw(imageHeader(2, 16, 4, 2)).pixels(16, 2)  // at 76
+      .raw(gap)                                     // at 132
+      .raw(imageHeader(1, 48, 4, 6)).pixels(48, 1)  // at 136
+      .raw(gap)                                     // at 224
+      .raw(imageHeader(3, 8, 2, 2)).pixels(8, 3)    // at 228
+      .raw(tail)                                    // at 276
+      .bytes;
+}
+
 // Records out of index order, a gap between two of them, bytes behind the last one and an
 // entry that points far beyond the file: whatever lies behind the replaced pixels moves
 // with them, whatever lies before them stays, and nothing is lost.
 TEST(RbmSpliceTest, RecordsOutOfOrderMoveByWhereTheyLie) {
-  const Bytes gap = {'G', 'A', 'P', '!'};
-  const Bytes tail = {'T', 'A', 'I', 'L', '.'};
-  const auto bytes = Fields{}
-                         .u32(0).u32(256).u32(4)
-                         .u32(256).u32(1).u32(136).u32(88)      // image 1: the middle record
-                         .u32(256).u32(2).u32(76).u32(56)       // image 2: the first record
-                         .u32(256).u32(3).u32(228).u32(48)      // image 3: the last record
-                         .u32(0).u32(4).u32(0xFFFFFFF0).u32(0)  // image 4: nowhere
-                         .raw(imageHeader(2, 16, 4, 2)).pixels(16, 2)  // at 76
-                         .raw(gap)                                // at 132
-                         .raw(imageHeader(1, 48, 4, 6)).pixels(48, 1)  // at 136
-                         .raw(gap)                                // at 224
-                         .raw(imageHeader(3, 8, 2, 2)).pixels(8, 3)    // at 228
-                         .raw(tail)                               // at 276
-                         .bytes;
+  const auto bytes = outOfOrder(0xFFFFFFF0);
   ASSERT_EQ(bytes.size(), 281u);
 
   const auto newPixels = stream(80, 0x70);  // 32 bytes more
@@ -241,20 +248,8 @@ TEST(RbmSpliceTest, SeveralImagesAreSplicedInOnePass) {
 // Replacing images together gives what replacing them one after the other gives, on an
 // archive with records out of index order, gaps, a tail and an entry beyond the file.
 TEST(RbmSpliceTest, ASpliceOfSeveralImagesIsTheirSplicesOneAfterTheOther) {
-  const Bytes gap = {'G', 'A', 'P', '!'};
-  const auto bytes = Fields{}
-                         .u32(0).u32(256).u32(4)
-                         .u32(256).u32(1).u32(136).u32(88)      // image 1: the middle record
-                         .u32(256).u32(2).u32(76).u32(56)       // image 2: the first record
-                         .u32(256).u32(3).u32(228).u32(48)      // image 3: the last record
-                         .u32(0).u32(4).u32(0x80000000).u32(0)  // image 4: nowhere
-                         .raw(imageHeader(2, 16, 4, 2)).pixels(16, 2)  // at 76
-                         .raw(gap)                                // at 132
-                         .raw(imageHeader(1, 48, 4, 6)).pixels(48, 1)  // at 136
-                         .raw(gap)                                // at 224
-                         .raw(imageHeader(3, 8, 2, 2)).pixels(8, 3)    // at 228
-                         .raw(Bytes{'T', 'A', 'I', 'L'})
-                         .bytes;
+  // Image 4's entry lies so far beyond the file that no move takes it round 2^32.
+  const auto bytes = outOfOrder(0x80000000);
   const struct {
     const char* name;
     std::vector<std::size_t> images;
