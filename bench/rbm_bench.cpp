@@ -9,9 +9,9 @@
 #include "BenchPictures.h"
 #include "SyntheticRbm.h"
 #include "base/Bmp.h"
+#include "base/DerivedNames.h"
 #include "base/Files.h"
 #include "rbm/RbmArchive.h"
-#include "rbm/RbmExportNames.h"
 #include "rbm/RbmImport.h"
 #include "rbm/RbmSplice.h"
 
@@ -75,7 +75,7 @@ void BM_Import300PicturesInto67MB(benchmark::State& state) {
   const auto archivePath = dir / "icons.rbm";
   writeWholeFile(archivePath, bigArchive());
   for (std::size_t k = 0; k < 300; ++k)
-    writeWholeFile(dir / "pictures" / rbmExportName(archivePath, k).filename(),
+    writeWholeFile(dir / "pictures" / withSuffix(archivePath.filename(), rbmExportSuffix(k)),
                    writeBmp(framePicture(240, 320, static_cast<unsigned>(k + 10))));
   for (auto _ : state) {
     const auto archive = RbmArchive::load(readWholeFile(archivePath), archivePath.string());

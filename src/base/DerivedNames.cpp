@@ -22,4 +22,9 @@ std::optional<std::string> suffixOf(const std::filesystem::path& path, std::stri
   return std::string(name.substr(base.size()));
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  const auto folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 }  // namespace tolvane

@@ -18,4 +18,7 @@ std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_
 // with that base name (compared exactly).
 std::optional<std::string> suffixOf(const std::filesystem::path& path, std::string_view name);
 
+// The folder that holds `path`: "." for a bare name.
+std::filesystem::path folderOf(const std::filesystem::path& path);
+
 }  // namespace tolvane

@@ -23,32 +23,32 @@ std::string refusal(mode_t mode, const char* wanted) {
   return "It is " + kindName(mode) + ", not " + wanted + ".";
 }
 
-Error cannotOpen(const std::filesystem::path& path, int error) {
-  return Error("Cannot open file " + quoted(path) + ". " + std::strerror(error));
+FileFailure cannotOpen(const std::filesystem::path& path, int error) {
+  return FileFailure(path, "Cannot open file " + quoted(path) + ". " + std::strerror(error));
 }
 
-Error notRegularInput(const std::filesystem::path& path, mode_t mode) {
-  return Error("Cannot open file " + quoted(path) + ". " + refusal(mode, "a regular file"));
+FileFailure notRegularInput(const std::filesystem::path& path, mode_t mode) {
+  return FileFailure(path, "Cannot open file " + quoted(path) + ". " + refusal(mode, "a regular file"));
 }
 
-Error cannotRead(const std::filesystem::path& path, int error) {
-  return Error("Cannot read file " + quoted(path) + ". " + std::strerror(error));
+FileFailure cannotRead(const std::filesystem::path& path, int error) {
+  return FileFailure(path, "Cannot read file " + quoted(path) + ". " + std::strerror(error));
 }
 
-Error cannotWrite(const std::filesystem::path& path, int error) {
-  return Error("Cannot write file " + quoted(path) + ". " + std::strerror(error));
+FileFailure cannotWrite(const std::filesystem::path& path, int error) {
+  return FileFailure(path, "Cannot write file " + quoted(path) + ". " + std::strerror(error));
 }
 
 CannotCreateFile cannotCreate(const std::filesystem::path& path, int error) {
-  return CannotCreateFile("Cannot create file " + quoted(path) + ". " + std::strerror(error));
+  return CannotCreateFile(path, "Cannot create file " + quoted(path) + ". " + std::strerror(error));
 }
 
 RefusedTarget refusedFile(const std::filesystem::path& path, const std::string& why) {
-  return RefusedTarget("Cannot create file " + quoted(path) + ". " + why);
+  return RefusedTarget(path, "Cannot create file " + quoted(path) + ". " + why);
 }
 
 CannotCreateFile cannotCreateFolder(const std::filesystem::path& path, const std::string& why) {
-  return CannotCreateFile("Cannot create folder " + quoted(path) + ". " + why);
+  return CannotCreateFile(path, "Cannot create folder " + quoted(path) + ". " + why);
 }
 
 }  // namespace tolvane::files

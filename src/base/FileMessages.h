@@ -17,10 +17,10 @@ std::string kindName(mode_t mode);
 // Why nothing is written at a name where `mode` stands and `wanted` belongs.
 std::string refusal(mode_t mode, const char* wanted);
 
-Error cannotOpen(const std::filesystem::path& path, int error);
-Error notRegularInput(const std::filesystem::path& path, mode_t mode);
-Error cannotRead(const std::filesystem::path& path, int error);
-Error cannotWrite(const std::filesystem::path& path, int error);
+FileFailure cannotOpen(const std::filesystem::path& path, int error);
+FileFailure notRegularInput(const std::filesystem::path& path, mode_t mode);
+FileFailure cannotRead(const std::filesystem::path& path, int error);
+FileFailure cannotWrite(const std::filesystem::path& path, int error);
 CannotCreateFile cannotCreate(const std::filesystem::path& path, int error);
 RefusedTarget refusedFile(const std::filesystem::path& path, const std::string& why);
 CannotCreateFile cannotCreateFolder(const std::filesystem::path& path, const std::string& why);

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "base/FileFaults.h"
 #include "base/FileMessages.h"
@@ -40,11 +43,36 @@ int closeReporting(FileDescriptor& file) {
   return failedByFaults(FileStep::Close) ? -1 : result;
 }
 
-mode_t newFileMode() {
+// The umask as the kernel reports it ("Umask:\t0022"), where it does (Linux 4.7 and later).
+std::optional<mode_t> umaskFromStatus() {
+  const FileDescriptor status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  if (status.get() < 0) return std::nullopt;
+  std::string text;
+  char chunk[1024];
+  for (ssize_t got; (got = ::read(status.get(), chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(got));
+  const auto line = text.find("\nUmask:");
+  if (line == std::string::npos) return std::nullopt;
+  const auto digits = text.find_first_not_of(" \t", line + 7);
+  if (digits == std::string::npos) return std::nullopt;
+  unsigned mask = 0;
+  const auto [end, error] = std::from_chars(text.data() + digits, text.data() + text.size(), mask, 8);
+  if (error != std::errc() || mask > 0777) return std::nullopt;
+  return static_cast<mode_t>(mask);
+}
+
+// umask() tells the mask only by setting one: done here once, at start-up, before any thread
+// can create a file under the mask of 0 it sets for a moment.
+mode_t umaskAtStart() {
+  if (const auto mask = umaskFromStatus()) return *mask;
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  return mask;
 }
+
+const mode_t kUmask = umaskAtStart();
+
+// The mode of a new file, which the process's umask gives; the program never changes it.
+mode_t newFileMode() { return 0666 & ~kUmask; }
 
 // What a file system without unnamed temporary files says when asked for one.
 bool unnamedRefused(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }

@@ -32,8 +32,8 @@ using files::refusal;
 namespace {
 
 // A listed name that no longer leads to what the listing found there.
-Error changedSinceListed(const std::filesystem::path& path, const std::string& how) {
-  return Error("Cannot read " + quoted(path) + ": it changed after its folder was listed; " + how + ".");
+FileFailure changedSinceListed(const std::filesystem::path& path, const std::string& how) {
+  return FileFailure(path, "Cannot read " + quoted(path) + ": it changed after its folder was listed; " + how + ".");
 }
 
 // How the thing at `name` differs from `listed`, when something else stands there now
@@ -56,7 +56,7 @@ FolderEntry::Kind entryKind(mode_t mode) {
 // A name that openat resolves inside its folder: "..", "." or a "/" would lead elsewhere.
 void requireSingleName(const std::filesystem::path& where, const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-    throw RefusedTarget("Cannot create " + quoted(where) +
+    throw RefusedTarget(where, "Cannot create " + quoted(where) +
                         ". A name within its folder is needed: not empty, \".\" or \"..\", "
                         "and without \"/\".");
 }
@@ -144,7 +144,7 @@ std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path) {
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t limit) {
   const InputFile file(path);
   if (file.size() > limit)
-    throw Error("Cannot read file " + quoted(path) + ". It is " + std::to_string(file.size()) +
+    throw FileFailure(path, "Cannot read file " + quoted(path) + ". It is " + std::to_string(file.size()) +
                 " bytes long, more than the " + std::to_string(limit) +
                 " bytes its format can address.");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
@@ -154,7 +154,7 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::
 
 FolderReader FolderReader::open(const std::filesystem::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) throw Error("Cannot open folder " + quoted(path) + ". " + std::strerror(errno));
+  if (fd.get() < 0) throw FileFailure(path, "Cannot open folder " + quoted(path) + ". " + std::strerror(errno));
   return FolderReader(std::move(fd), path);
 }
 
@@ -162,12 +162,12 @@ std::vector<FolderEntry> FolderReader::list() const {
   // The stream gets a descriptor of its own to close; it shares the position, so it starts
   // from the beginning.
   const int own = ::dup(fd_.get());
-  if (own < 0) throw Error("Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
+  if (own < 0) throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
   const std::unique_ptr<DIR, int (*)(DIR*)> stream(::fdopendir(own), ::closedir);
   if (!stream) {
     const int error = errno;
     ::close(own);
-    throw Error("Cannot list folder " + quoted(path_) + ". " + std::strerror(error));
+    throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(error));
   }
   ::rewinddir(stream.get());
   std::vector<FolderEntry> entries;
@@ -177,12 +177,12 @@ std::vector<FolderEntry> FolderReader::list() const {
     struct stat info{};
     if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;
-      throw Error("Cannot read " + quoted(path_ / name) + ". " + std::strerror(errno));
+      throw FileFailure(path_ / name, "Cannot read " + quoted(path_ / name) + ". " + std::strerror(errno));
     }
     entries.push_back({name, entryKind(info.st_mode), (info.st_mode & S_IWUSR) != 0, identityOf(info),
                        static_cast<std::uint64_t>(info.st_size)});
   }
-  if (errno != 0) throw Error("Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
+  if (errno != 0) throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
   return entries;
 }
 
@@ -193,10 +193,10 @@ FolderReader FolderReader::subfolder(const FolderEntry& listed) const {
     const int error = errno;
     const auto change = changeOfKind(fd_.get(), listed);
     if (!change.empty()) throw changedSinceListed(where, change);
-    throw Error("Cannot open folder " + quoted(where) + ". " + std::strerror(error));
+    throw FileFailure(where, "Cannot open folder " + quoted(where) + ". " + std::strerror(error));
   }
   struct stat info{};
-  if (::fstat(sub.get(), &info) != 0) throw Error("Cannot open folder " + quoted(where) + ". " + std::strerror(errno));
+  if (::fstat(sub.get(), &info) != 0) throw FileFailure(where, "Cannot open folder " + quoted(where) + ". " + std::strerror(errno));
   if (identityOf(info) != listed.identity) throw changedSinceListed(where, "another folder stands at its name now");
   return FolderReader(std::move(sub), where);
 }
@@ -267,7 +267,7 @@ FolderHandle FolderHandle::subfolder(const std::string& name) const {
     const int error = errno;
     struct stat info{};
     if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
-      throw RefusedTarget("Cannot create folder " + quoted(where) + ". " + refusal(info.st_mode, "a folder"));
+      throw RefusedTarget(where, "Cannot create folder " + quoted(where) + ". " + refusal(info.st_mode, "a folder"));
     throw cannotCreateFolder(where, std::strerror(error));
   }
   return FolderHandle(std::move(sub), where);

@@ -13,7 +13,9 @@
 #include "base/Errors.h"
 #include "cli/CommandGroup.h"
 #include "cli/Commands.h"
+#include "cli/ExitStatus.h"
 #include "cli/Json.h"
+#include "cli/Report.h"
 #include "cli/ProgressBar.h"
 #include "container/ContainerBuilder.h"
 #include "container/ContainerTree.h"
@@ -65,7 +67,7 @@ struct ContainerOptions {
 };
 
 ContainerTree readTree(const FileSource& container, const fs::path& path) {
-  return readingAs(path, kContainerKind, [&] { return readContainerTree(container); });
+  return inFile(path, kContainerKind, [&] { return readContainerTree(container); });
 }
 
 void listContainer(const ContainerOptions& o) {
@@ -141,23 +143,24 @@ std::optional<std::vector<ContainerLeaf>> leavesAt(const ContainerTree& tree, co
   return std::nullopt;
 }
 
-// Says on stderr why a leaf was not written; false when it was refused.
+// Names what was written, or why the leaf was not; false when it was skipped.
 bool report(const LeafOutcome& outcome, const ContainerLeaf& leaf, std::uint64_t containerSize) {
-  const auto refused = [&] { return "refused: " + shownPath(leaf.names) + ": "; };
+  const auto item = shownPath(leaf.names);
   switch (outcome.result) {
     case LeafResult::FileWritten:
+      cli::reportWritten(outcome.target);
+      return true;
     case LeafResult::FolderMade:
+      cli::reportWritten(outcome.target / "");
       return true;
     case LeafResult::UnsafeName:
-      std::cerr << refused() << "its name would lead outside the target folder\n";
+      cli::reportSkipped(Error(item, "its name would lead outside the target folder"));
       return false;
     case LeafResult::RunsPastEnd:
-      std::cerr << refused() << kSizeErrorCaption
-                << ": its bytes run past the end of the container (offset " << leaf.file->DataOffset
-                << ", " << leaf.file->Size << " bytes, container " << containerSize << " bytes)\n";
+      cli::reportSkipped(Error(item, std::string(kSizeErrorCaption) + ": " + leaf.file->pastEndText(containerSize)));
       return false;
     case LeafResult::Refused:
-      std::cerr << refused() << outcome.refusal << "\n";
+      cli::reportSkipped(Error(item, outcome.refusal));
       return false;
   }
   return false;
@@ -167,13 +170,13 @@ void extractContainer(const ContainerOptions& o) {
   const FileSource container(o.file);
   const auto tree = readTree(container, o.file);
   std::vector<ContainerLeaf> leaves;
-  bool refused = false;
+  bool skipped = false;
   if (o.entryPaths.empty()) leaves = leavesOf(tree);
   for (const auto& entryPath : o.entryPaths) {
     auto found = leavesAt(tree, entryPath);
     if (!found) {
-      std::cerr << "refused: " << entryPath << ": no such entry in the container\n";
-      refused = true;
+      cli::reportSkipped(Error(entryPath, "no such entry in the container"));
+      skipped = true;
       continue;
     }
     leaves.insert(leaves.end(), found->begin(), found->end());
@@ -181,10 +184,10 @@ void extractContainer(const ContainerOptions& o) {
   Extractor extractor(container, o.into ? *o.into : extractionFolder(o.file));
   ProgressBar bar("Extracting", leaves.size());
   for (const auto& leaf : leaves) {
-    if (!report(extractor.extract(leaf), leaf, container.size())) refused = true;
+    if (!report(extractor.extract(leaf), leaf, container.size())) skipped = true;
     bar.step();
   }
-  if (refused) throw CLI::RuntimeError(1);
+  if (skipped) throw CLI::RuntimeError(cli::kExitFailed);
 }
 
 // ---- pack -------------------------------------------------------------------------
@@ -199,9 +202,9 @@ std::uint64_t countFiles(const FolderReader& folder, PackRule rule) {
 // One line per entry left out, then their count, on stderr.
 void reportLeftOut(const std::vector<LeftOut>& leftOut, PackRule rule) {
   if (leftOut.empty()) return;
-  for (const auto& entry : leftOut) std::cerr << "left out: " << leftOutLine(entry) << "\n";
-  std::cerr << leftOut.size() << (leftOut.size() == 1 ? " entry" : " entries") << " left out"
-            << (rule == PackRule::Usual ? " (--all packs hidden entries and read-only files too)" : "") << "\n";
+  for (const auto& entry : leftOut) cli::reportLine("left out: " + leftOutLine(entry));
+  cli::reportLine(std::to_string(leftOut.size()) + (leftOut.size() == 1 ? " entry" : " entries") + " left out" +
+                  (rule == PackRule::Usual ? " (--all packs hidden entries and read-only files too)" : ""));
 }
 
 void packFolder(const ContainerOptions& o) {
@@ -218,7 +221,9 @@ void packFolder(const ContainerOptions& o) {
   const auto name = packedFolderName(o.folder);
   const auto beside = fs::absolute(o.folder).lexically_normal() / ".." /
                       (name.string() + (built.system ? ".cnt" : ".bin"));
-  built.save(o.output ? *o.output : beside.lexically_normal());
+  const auto target = o.output ? *o.output : beside.lexically_normal();
+  built.save(target);
+  cli::reportWritten(target);
   reportLeftOut(built.leftOut, rule);
   std::cout << sizeText(built.totalSize()) << "\n";
 }
@@ -235,9 +240,11 @@ void addContainerCommands(CLI::App& app) {
   list->callback([o] { listContainer(*o); });
 
   auto* extract = container->add_subcommand(
-      "extract", "Write the container's files (or the named entries) beside it or into DIR");
+      "extract",
+      "Write the container's files (or the named entries) beside it or into DIR; an entry that cannot be "
+      "written is skipped, named with its reason, and the status is then 1");
   extract->add_option("FILE", o->file, "Container file")->required();
-  extract->add_option("--into", o->into, "Folder to write into (default: the container's folder)");
+  extract->add_option("--into", o->into, "Folder to write into, made when missing (default: the container's folder)");
   extract->add_option("PATH", o->entryPaths, "Entries to write, names joined with \"/\" from the root");
   extract->callback([o] { extractContainer(*o); });
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ImageUtils.h"
+#include "base/Errors.h"
 #include "base/Picture.h"
 #include "rbm/RbmFormat.h"
 
@@ -30,8 +31,9 @@ std::span<const std::uint8_t> rbmPixelData(std::span<const std::uint8_t> file, s
 
 // Why a header fails the open check, in words.
 std::string rbmHeaderProblem(const TRBMHeader& header);
-// "RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits", for image k (from 0).
-std::string rbmBitFormatProblem(std::size_t k, const TRBMImageHeader& header);
+// "RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits", for image k (from
+// 0), followed by `consequence` (": it cannot be replaced").
+Error rbmBitFormatError(std::size_t k, const TRBMImageHeader& header, std::string_view consequence = {});
 
 enum class RbmImageStatus {
   Ok,            // every check passes and the pixels can be decoded
@@ -53,7 +55,7 @@ struct RbmImageInfo {
 class RbmArchive {
 public:
   // The archive in `bytes`; nullopt when its header fails the open check. A file shorter
-  // than the header or an index that does not fit throws Error
+  // than the header or an index that does not fit throws FormatError
   // "<fileName>: not an RBM archive: <what is wrong>".
   static std::optional<RbmArchive> open(std::vector<std::uint8_t> bytes, std::string_view fileName);
   // As open, but a header that fails the check throws the same Error, saying how.
@@ -73,7 +75,9 @@ public:
   std::optional<Picture> decodeImage(std::size_t k, const TRBMImageHeader& header,
                                      const CodecMessageSink& show) const;
   // The browser's checks on image k in their order, and whether its pixels can be read and
-  // decoded, without decoding them.
+  // decoded, without decoding them: the index entry's EntryMarker, the image header within
+  // the file, its Unknown3, the pixel data within the file, the BitFormat, then the size.
+  // The window and the command line both go by it.
   RbmImageInfo inspect(std::size_t k) const;
 
 private:

@@ -4,10 +4,9 @@
 #include <map>
 #include <optional>
 
-#include "base/Errors.h"
+#include "base/DerivedNames.h"
 #include "base/Files.h"
 #include "base/PictureLoader.h"
-#include "rbm/RbmExportNames.h"
 #include "rbm/RbmRecords.h"
 
 namespace tolvane {
@@ -23,36 +22,37 @@ std::vector<std::uint8_t> unpackedStream(Picture picture, std::uint8_t bitFormat
   return std::move(*stream).release();
 }
 
-// Image k as it is now; Error naming the picture when it cannot take new pixel data.
-Picture currentPicture(const RbmArchive& archive, const RbmRecords& records, std::size_t k,
-                       const fs::path& picture) {
-  try {
-    rbmSpliceTarget(archive.bytes(), archive.header(), archive.index(), records, k);
-    const auto header = archive.imageHeader(k);
-    if (!header.hasCodecBitFormat()) throw Error(rbmBitFormatProblem(k, header) + ": it cannot be replaced");
-    return *archive.decodeImage(k, header, kNoCodecMessage);
-  } catch (const Error& e) {
-    throw Error(picture.string() + ": " + e.what());
-  }
+// Image k as it is now; an Error when it cannot take new pixel data.
+Picture currentPicture(const RbmArchive& archive, const RbmRecords& records, std::size_t k) {
+  rbmSpliceTarget(archive.bytes(), archive.header(), archive.index(), records, k);
+  const auto header = archive.imageHeader(k);
+  if (!header.hasCodecBitFormat()) throw rbmBitFormatError(k, header, ": it cannot be replaced");
+  return *archive.decodeImage(k, header, kNoCodecMessage);
 }
 
-// The picture in `path` for image k, which looks as `current` does: nullopt when its pixels
-// encode to the same pixel words, so that the image keeps its bytes, packed or not.
+// The picture at `path` for image k: nullopt when it encodes to the pixel words of the
+// image's current decode, so that the image keeps its bytes, packed or not.
 std::optional<RbmImportedImage> importedImage(const RbmArchive& archive, const RbmRecords& records, std::size_t k,
-                                              const fs::path& folder, const std::string& name) {
-  const auto path = folder / name;
-  const auto current = currentPicture(archive, records, k, path);
+                                              const fs::path& path) {
+  const auto current = inFile(path, [&] { return currentPicture(archive, records, k); });
   const auto header = archive.imageHeader(k);
   std::optional<Picture> picture;
   try {
     picture = loadPicture(path, PictureSize{header.Width, header.Height});
   } catch (const PictureSizeMismatch& e) {
-    throw Error(path.string() + ": the picture is " + pictureSizeText(e.declared) + " pixels, " +
-                rbmImageLabel(k) + " is " + pictureSizeText(e.expected));
+    inFile(path, [&] {
+      throw Error(rbmImageLabel(k), "the picture is " + pictureSizeText(e.declared) + " pixels, the image " +
+                                        pictureSizeText(e.expected));
+    });
   }
   auto stream = unpackedStream(std::move(*picture), header.codecBitFormat());
   if (stream == unpackedStream(current, header.codecBitFormat())) return std::nullopt;
-  return RbmImportedImage{k, name, header.ImageDataSize, std::move(stream)};
+  return RbmImportedImage{k, path.filename().string(), header.ImageDataSize, std::move(stream)};
+}
+
+Error inFolder(const fs::path& place, Error problem) {
+  problem.setFile(place);
+  return problem;
 }
 
 std::string joinedNames(const std::vector<std::string>& names) {
@@ -61,7 +61,18 @@ std::string joinedNames(const std::vector<std::string>& names) {
   return joined;
 }
 
+// The problems of a folder of pictures for an archive, in the order they were found.
+std::string refusalText(const fs::path& folder, const std::vector<Error>& problems) {
+  std::string text = folder.string() + ": " + std::to_string(problems.size()) +
+                     (problems.size() == 1 ? " problem" : " problems") + ", nothing imported";
+  for (const auto& problem : problems) text += "\n" + std::string(problem.what());
+  return text;
+}
+
 }  // namespace
+
+RbmImportRefused::RbmImportRefused(const fs::path& folder, const std::vector<Error>& problems)
+    : FileFailure(folder, refusalText(folder, problems)) {}
 
 RbmSplice RbmImport::splice(std::span<const std::uint8_t> archive) const {
   std::vector<RbmReplacement> replacements;
@@ -74,7 +85,8 @@ RbmImport planRbmImport(const RbmArchive& archive, const fs::path& archivePath, 
   RbmImport plan;
   std::map<std::uint64_t, std::vector<std::string>> pictures;  // by image number
   for (const auto& entry : FolderReader::open(folder).list()) {
-    if (const auto number = rbmImageNumberOfName(archivePath, entry.name))
+    const auto suffix = suffixOf(archivePath, entry.name);
+    if (const auto number = suffix ? rbmExportNumber(*suffix) : std::nullopt)
       pictures[*number].push_back(entry.name);
     else
       plan.ignored.push_back(entry.name);
@@ -86,21 +98,21 @@ RbmImport planRbmImport(const RbmArchive& archive, const fs::path& archivePath, 
     std::sort(names.begin(), names.end());
     if (number == 0 || number > archive.imageCount()) {
       for (const auto& name : names)
-        plan.problems.push_back((folder / name).string() + ": there is no RBM image " + std::to_string(number) +
-                                ": the archive has " + std::to_string(archive.imageCount()) + " images");
+        plan.problems.push_back(inFolder(folder / name, Error("there is no RBM image " + std::to_string(number) +
+                                                              ": the archive has " +
+                                                              std::to_string(archive.imageCount()) + " images")));
       continue;
     }
     const auto k = static_cast<std::size_t>(number - 1);
     if (names.size() > 1) {
-      plan.problems.push_back(folder.string() + ": more than one picture for " + rbmImageLabel(k) + ": " +
-                              joinedNames(names));
+      plan.problems.push_back(inFolder(folder, Error(rbmImageLabel(k), "more than one picture: " + joinedNames(names))));
       continue;
     }
     try {
-      if (auto image = importedImage(archive, records, k, folder, names.front()))
+      if (auto image = importedImage(archive, records, k, folder / names.front()))
         plan.replaced.push_back(std::move(*image));
     } catch (const Error& e) {
-      plan.problems.push_back(e.what());
+      plan.problems.push_back(e);
     }
   }
   plan.unchanged = archive.imageCount() - plan.replaced.size();

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "base/Picture.h"
-#include "rbm/ImageExport.h"
 #include "rbm/RbmArchive.h"
 #include "rbm/RbmSplice.h"
+#include "ui/ImageExport.h"
 #include "ui/PageServices.h"
 #include "ui/Platform.h"
 

@@ -22,14 +22,14 @@ void checkFits(std::span<const RbmReplacement> replacements, std::uint64_t newSi
   for (const auto& replacement : replacements)
     if (replacement.stream.size() > kMaxArchiveSize - TRBMImageHeader::kSize ||
         (replacements.size() == 1 && newSize > kMaxArchiveSize))
-      throw Error(rbmImageLabel(replacement.k) + ": " + std::to_string(replacement.stream.size()) +
-                  " bytes of pixel data" + tooLong(newSize));
+      throw Error(rbmImageLabel(replacement.k),
+                  std::to_string(replacement.stream.size()) + " bytes of pixel data" + tooLong(newSize));
   if (newSize > kMaxArchiveSize)
     throw Error("the new pixel data of " + std::to_string(replacements.size()) + " images" + tooLong(newSize));
 }
 
 void checkOnce(std::vector<bool>& replaced, std::size_t k) {
-  if (replaced[k]) throw Error(rbmImageLabel(k) + " is given new pixel data twice");
+  if (replaced[k]) throw Error(rbmImageLabel(k), "given new pixel data twice");
   replaced[k] = true;
 }
 
@@ -43,8 +43,9 @@ std::span<const std::uint8_t> rbmSpliceTarget(std::span<const std::uint8_t> arch
                 " images");
   const auto& entry = index[k];
   if (entry.ImageOffset < header.indexEnd())
-    throw Error(rbmImageLabel(k) + ": its record at offset " + std::to_string(entry.ImageOffset) +
-                " lies inside the header and index (" + std::to_string(header.indexEnd()) + " bytes)");
+    throw Error(rbmImageLabel(k), "its record at offset " + std::to_string(entry.ImageOffset) +
+                                      " lies inside the header and index (" + std::to_string(header.indexEnd()) +
+                                      " bytes)");
   const auto pixels = rbmPixelData(archive, k, entry, readRBMImageHeader(archive, k, entry));
   // New pixel data for an image whose record shares bytes with another's would change both.
   if (const auto other = records.overlapping(k))

@@ -48,6 +48,17 @@ std::string RSRC2Describe(RSRC2Target target) {
          std::string(kRSRC2AnimationNames.at(std::size_t(target.animation()))) + ")";
 }
 
+std::string RSRC2ExportSuffix(RSRC2Target target) {
+  if (target.rank == 0) return "_LCD.BMP";
+  if (target.rank == 1) return "_SubLCD.BMP";
+  return std::to_string(target.animation() + 1) + "_" + std::to_string(std::uint32_t(target.slot + 1)) + ".BMP";
+}
+
+std::string_view RSRC2SoundSuffix(int section) {
+  static constexpr std::string_view kSuffixes[] = {"_MMFIn.mmf", "_MMFOut.mmf"};
+  return kSuffixes[std::size_t(section)];
+}
+
 RSRC2Place RSRC2PlaceOf(const TRSRC2Header& header, const TRSRC2Table& table, RSRC2Target target) {
   if (target.rank == 0) return {header.InternalOffset, header.InternalSize};
   if (target.rank == 1) return {header.ExternalOffset, header.ExternalSize};
@@ -107,11 +118,8 @@ Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target) {
   const auto place = RSRC2PlaceOf(file, target);
   const auto bytes = ReadRSRC2Item(file.image, place.offset, place.size, RSRC2Describe(target));
   const auto size = RSRC2PictureSize(file.header, target);
-  try {
-    return std::move(*DecodeBitmap(bytes, kBitFormat16, size.width, size.height, kNoMessage));
-  } catch (const Error& e) {
-    throw Error("RSRC2 " + RSRC2Describe(target) + ": " + e.what());
-  }
+  return inItem("RSRC2 " + RSRC2Describe(target),
+                [&] { return std::move(*DecodeBitmap(bytes, kBitFormat16, size.width, size.height, kNoMessage)); });
 }
 
 std::vector<std::uint8_t> EncodeRSRC2Item(Picture picture, RSRC2Target target) {

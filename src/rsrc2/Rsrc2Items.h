@@ -50,6 +50,13 @@ struct RSRC2Target {
 // "the internal picture", "frame 3 of animation 2 (Statup (External))" (numbers from 1).
 std::string RSRC2Describe(RSRC2Target target);
 
+// The end of the name a picture or frame is exported under, after the RSRC2 file's name
+// without its extension: "_LCD.BMP", "_SubLCD.BMP", "1_3.BMP" for frame 3 of animation 1
+// (numbers from 1; boot.cnt gives boot1_3.BMP).
+std::string RSRC2ExportSuffix(RSRC2Target target);
+// The same for the startup (section 0) and shutdown (1) sound: "_MMFIn.mmf", "_MMFOut.mmf".
+std::string_view RSRC2SoundSuffix(int section);
+
 // Where a located piece of the data area is, as its record gives it.
 struct RSRC2Place {
   std::uint32_t offset = 0;

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "base/Picture.h"
-#include "rbm/ImageExport.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2Items.h"
+#include "ui/ImageExport.h"
 #include "ui/PageServices.h"
 #include "ui/Platform.h"
 

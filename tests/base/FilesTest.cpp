@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "FaultWalk.h"
+#include "FileText.h"
 #include "FileWriters.h"
+#include "FolderNames.h"
 #include "TestFolder.h"
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,6 +16,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,7 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+using testing::bytesOf;
+using testing::namesIn;
 
 // Ends the test program should a call block on a pipe, instead of hanging the suite.
 class BlockingGuard {
@@ -35,22 +41,28 @@ public:
   ~BlockingGuard() { ::alarm(0); }
 };
 
-// Things that are not regular files, made at a path; false when this machine does not
-// let the test make one (a device needs root).
+// Things that are not regular files, made at a path; false, with errno saying why, when
+// one cannot be made.
 bool makeFifo(const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 bool makeDevice(const fs::path& path) {  // the null device's numbers
   return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
-bool makeFolder(const fs::path& path) { return fs::create_directory(path); }
+bool makeFolder(const fs::path& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+// A socket's address holds about 100 bytes: the folder is named through a descriptor of
+// it, so that a socket can be made in a folder of any path.
 bool makeSocket(const fs::path& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const FileDescriptor folder(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return false;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.string().size() >= sizeof address.sun_path) return false;
-  std::strcpy(address.sun_path, path.c_str());
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return bound;
+  const int length = std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s",
+                                   folder.get(), path.filename().c_str());
+  if (length < 0 || std::size_t(length) >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  return socket.get() >= 0 && ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
 struct Special {
@@ -67,6 +79,16 @@ const std::vector<Special>& specials() {
       {"a socket", makeSocket, fs::file_type::socket},
   };
   return all;
+}
+
+// Makes `special` at `path`. Only a device may be missing, where the test may not make one
+// (that needs privileges): false then. Whatever else cannot be made fails the test.
+bool made(const Special& special, const fs::path& path) {
+  if (special.make(path)) return true;
+  const int error = errno;
+  if (special.type == fs::file_type::character && error == EPERM) return false;
+  ADD_FAILURE() << "cannot make " << special.kind << " at " << path << ": " << std::strerror(error);
+  return false;
 }
 
 class FilesTest : public ::testing::Test {
@@ -119,7 +141,7 @@ TEST_F(FilesTest, ReadingTakesRegularFilesOnlyAndNeverBlocks) {
   for (const auto& special : specials()) {
     SCOPED_TRACE(special.kind);
     const auto path = dir_ / "input";
-    if (!special.make(path)) continue;  // a device needs root
+    if (!made(special, path)) continue;
     try {
       readWholeFile(path);
       ADD_FAILURE() << "read " << special.kind;
@@ -169,7 +191,7 @@ TEST_F(FilesTest, ASaveReplacesOnlyARegularFileOrALinkToOne) {
     for (const auto& special : specials()) {
       SCOPED_TRACE(std::string(special.kind) + (throughLink ? " behind a link" : ""));
       const auto thing = dir_ / "thing";
-      if (!special.make(thing)) continue;  // a device needs root
+      if (!made(special, thing)) continue;
       const auto target = throughLink ? dir_ / "link" : thing;
       if (throughLink) fs::create_symlink("thing", target);
       try {
@@ -219,7 +241,7 @@ TEST_F(FilesTest, APlainWriteNeverFollowsALinkAndReplacesOnlyRegularFiles) {
   for (const auto& special : specials()) {
     SCOPED_TRACE(special.kind);
     const auto target = dir_ / "out/sound.mmf";
-    if (!special.make(target)) continue;
+    if (!made(special, target)) continue;
     EXPECT_THROW(writeWholeFile(target, bytesOf("MMMD")), RefusedTarget);
     EXPECT_EQ(fs::symlink_status(target).type(), special.type);
     fs::remove(target);
@@ -278,11 +300,6 @@ protected:
     if (exists) writeWholeFile(target_, old_);
   }
   std::set<std::string> names() const { return namesIn(dir_); }
-  static std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename().string());
-    return found;
-  }
   mode_t modeOf(const fs::path& path) const {
     struct stat info{};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
@@ -304,29 +321,55 @@ protected:
 // over an old file is flushed; only the complete file takes the name.
 TEST_P(FileWriters, WriteTheWholeFileByTheStepsOfTheirWay) {
   const bool named = GetParam().temporaries == testing::Temporaries::Named;
-  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
-    for (const bool exists : {false, true}) {
-      SCOPED_TRACE(std::string(exists ? "over an old file" : "a new file") + ", umask " + std::to_string(mask));
-      plantOld(exists);
-      if (exists) fs::permissions(target_, static_cast<fs::perms>(0640));
-      testing::StepFaults counted(GetParam().temporaries);
-      const mode_t before = ::umask(mask);
-      write(counted);
-      ::umask(before);
-      EXPECT_EQ(readWholeFile(target_), whole());
-      EXPECT_EQ(names(), std::set<std::string>{"a1.BMP"});
-      EXPECT_EQ(modeOf(target_), exists ? 0640 : 0666 & ~mask);
+  const mode_t mask = ::umask(0);  // this test's only thread asks
+  ::umask(mask);
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "over an old file" : "a new file");
+    plantOld(exists);
+    if (exists) fs::permissions(target_, static_cast<fs::perms>(0640));
+    testing::StepFaults counted(GetParam().temporaries);
+    write(counted);
+    EXPECT_EQ(readWholeFile(target_), whole());
+    EXPECT_EQ(names(), std::set<std::string>{"a1.BMP"});
+    EXPECT_EQ(modeOf(target_), exists ? 0640 : 0666 & ~mask);
 
-      std::vector<std::string> steps, expected = {"create 1"};
-      for (const auto& point : testing::everyPoint(counted)) steps.push_back(point.name());
-      for (int n = 1; n <= counted.count(FileStep::Write); ++n) expected.push_back("write " + std::to_string(n));
-      if (exists || named) expected.push_back("mode 1");
-      if (exists && writer().flushes) expected.push_back("flush 1");
-      if (!named) expected.push_back("link 1");
-      expected.push_back("close 1");
-      if (exists || named) expected.push_back("rename 1");
-      EXPECT_EQ(steps, expected);
-    }
+    std::vector<std::string> steps, expected = {"create 1"};
+    for (const auto& point : testing::everyPoint(counted)) steps.push_back(point.name());
+    for (int n = 1; n <= counted.count(FileStep::Write); ++n) expected.push_back("write " + std::to_string(n));
+    if (exists || named) expected.push_back("mode 1");
+    if (exists && writer().flushes) expected.push_back("flush 1");
+    if (!named) expected.push_back("link 1");
+    expected.push_back("close 1");
+    if (exists || named) expected.push_back("rename 1");
+    EXPECT_EQ(steps, expected);
+  }
+}
+
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%o", unsigned(mode));
+  return text;
+}
+
+// The file layer reads the umask once, as the program starts, so that no thread ever runs
+// while it is set to 0 for the asking: each umask is tried in a program of its own, started
+// under it (gtest's "threadsafe" death tests run this program afresh). A named temporary file
+// is made private, then given the mode the umask leaves of 0666, as an unnamed one is made.
+TEST_P(FileWriters, ANewFileTakesTheModeOfTheUmaskTheProgramStartedUnder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const mode_t mask : {mode_t{027}, mode_t{077}, mode_t{0}, mode_t{002}}) {
+    SCOPED_TRACE("umask " + octal(mask));
+    const mode_t before = ::umask(mask);
+    EXPECT_EXIT(
+        {
+          write();
+          const mode_t mode = modeOf(target_);
+          fs::remove_all(dir_);  // the program ends here, before its folder would be removed
+          std::fprintf(stderr, "new file mode %o;", unsigned(mode));
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "new file mode " + octal(0666 & ~mask) + ";");
+    ::umask(before);
   }
 }
 
@@ -337,7 +380,9 @@ TEST_P(FileWriters, AFailureAtAnyStepKeepsTheOldFileOrMakesNone) {
   for (const bool exists : {true, false}) {
     SCOPED_TRACE(exists ? "over an old file" : "a new file");
     const auto expectUntouched = [&] {
-      if (exists) EXPECT_EQ(readWholeFile(target_), old_);
+      if (exists) {
+        EXPECT_EQ(readWholeFile(target_), old_);
+      }
       EXPECT_EQ(names(), exists ? std::set<std::string>{"a1.BMP"} : std::set<std::string>{});
     };
     plantOld(exists);

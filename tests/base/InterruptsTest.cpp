@@ -14,6 +14,7 @@
 #include <string>
 
 #include "FileWriters.h"
+#include "FolderNames.h"
 #include "StepFaults.h"
 #include "TestFolder.h"
 #include "base/FileFaults.h"
@@ -55,11 +56,7 @@ protected:
     fs::remove(target_);
     if (exists) writeWholeFile(target_, old_);
   }
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder_.path())) found.insert(entry.path().filename().string());
-    return found;
-  }
+  std::set<std::string> names() const { return testing::namesIn(folder_.path()); }
   // Writes the target in a child process interrupted at `point`; its wait status.
   int writeInterrupted(testing::FaultPoint point, int signal) {
     const pid_t child = ::fork();

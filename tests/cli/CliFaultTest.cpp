@@ -159,7 +159,7 @@ const Writer kWriters[] = {
     {"ContainerExtractANewFile", extractArgs, "out/System/a.txt", false, false},
     {"PictureDecodeOverAnOldPicture",
      [](const fs::path& dir) -> std::vector<std::string> {
-       writeWholeFile(dir / "frame.bin", Bytes{0x1f, 0x00, 0xe0, 0x07});
+       writeWholeFile(dir / "frame.bin", Bytes{0x1f, 0x00, 0xc0, 0x07});
        writeText(dir / "frame.bmp", "the old picture");
        return {"picture", "decode", "--bits", "16", "--size", "2x1", (dir / "frame.bin").string(),
                (dir / "frame.bmp").string()};

@@ -8,12 +8,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "FileText.h"
 
 // Runs the built tolvane-cli with the given arguments and collects what it printed.
 namespace tolvane::testing {
@@ -27,13 +27,6 @@ inline std::string shellQuoted(const std::string& arg) {
   std::string quoted = "'";
   for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-inline std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 inline std::string commandLine(const std::string& program, const std::vector<std::string>& args) {

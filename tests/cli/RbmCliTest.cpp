@@ -1,6 +1,7 @@
 // tolvane-cli rbm list|export|replace, run as a program on archives in a temporary folder.
 #include <gtest/gtest.h>
 
+#include "FolderNames.h"
 #include "TestFolder.h"
 
 #include <filesystem>
@@ -65,12 +66,7 @@ protected:
   }
   std::string path(const std::string& name) const { return (dir / name).string(); }
   Bytes read(const std::string& name) const { return readWholeFile(dir / name); }
-  std::set<std::string> everything() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-      names.insert(fs::relative(entry.path(), dir).string());
-    return names;
-  }
+  std::set<std::string> everything() const { return testing::everythingIn(dir); }
 };
 
 TEST_F(RbmCli, ListGivesEveryImagesFieldsAndStatus) {
@@ -132,7 +128,8 @@ TEST_F(RbmCli, ExportWritesTheWindowsFileNamesBesideTheArchiveOrIntoAFolder) {
   write("a.b1.BMP", Bytes{'o', 'l', 'd'});
   const auto all = runCli({"rbm", "export", file});
   ASSERT_EQ(all.status, 0) << all.err;
-  EXPECT_EQ(all.out + all.err, "");
+  EXPECT_EQ(all.out, "");
+  EXPECT_EQ(all.err, "wrote: " + path("a.b1.BMP") + "\nwrote: " + path("a.b2.BMP") + "\nwrote: " + path("a.b3.BMP") + "\n");
   for (std::size_t k = 0; k < 3; ++k)
     EXPECT_EQ(read("a.b" + std::to_string(k + 1) + ".BMP"), writeBmp(decoded(images[k]))) << k;
 
@@ -145,19 +142,23 @@ TEST_F(RbmCli, ExportWritesTheWindowsFileNamesBesideTheArchiveOrIntoAFolder) {
 }
 
 // a1.BMP is a hard link to the archive a.rbm: writing the first picture there would write it
-// into the archive being read.
+// into the archive being read. It is skipped, the others are written.
 TEST_F(RbmCli, ExportNeverWritesIntoTheArchiveItReads) {
   const auto bytes = rbmArchive(sampleImages());
   const auto file = write("a.rbm", bytes);
   fs::create_hard_link(dir / "a.rbm", dir / "a1.BMP");
   const auto run = runCli({"rbm", "export", file});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tolvane-cli: Cannot create file \"" + path("a1.BMP") + "\". It is the file being read.\n");
+  EXPECT_EQ(run.err, "skipped: RBM image 1: Cannot create file \"" + path("a1.BMP") +
+                         "\". It is the file being read.\nwrote: " + path("a2.BMP") + "\nwrote: " + path("a3.BMP") +
+                         "\n");
   EXPECT_EQ(read("a.rbm"), bytes);
-  EXPECT_EQ(everything(), (std::set<std::string>{"a.rbm", "a1.BMP"}));
+  EXPECT_EQ(everything(), (std::set<std::string>{"a.rbm", "a1.BMP", "a2.BMP", "a3.BMP"}));
 }
 
-TEST_F(RbmCli, ExportChecksEveryImageAskedForBeforeItWritesAny) {
+// An image that cannot be shown keeps no other image from being written: it is named with
+// its reason, and the status is 1.
+TEST_F(RbmCli, ExportWritesEveryImageItCanAndNamesEachOneSkipped) {
   auto images = sampleImages();
   images[1].entryMarker = 0;
   images[2].header.BitFormat = 17;
@@ -165,9 +166,18 @@ TEST_F(RbmCli, ExportChecksEveryImageAskedForBeforeItWritesAny) {
 
   const auto all = runCli({"rbm", "export", file});
   EXPECT_EQ(all.status, 1);
-  EXPECT_EQ(all.err, file + ": RBM image 2: its index entry's EntryMarker is 0, not 256\n" + file +
-                         ": RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits\n");
-  EXPECT_EQ(everything(), std::set<std::string>{"x.rbm"});
+  EXPECT_EQ(all.err, "wrote: " + path("x1.BMP") +
+                         "\nskipped: RBM image 2: its index entry's EntryMarker is 0, not 256\n"
+                         "skipped: RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits\n");
+  EXPECT_EQ(read("x1.BMP"), writeBmp(decoded(images[0])));
+  EXPECT_EQ(everything(), (std::set<std::string>{"x.rbm", "x1.BMP"}));
+  fs::remove(dir / "x1.BMP");
+
+  const auto asked = runCli({"rbm", "export", file, "3", "1"});
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_EQ(asked.err, "skipped: RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits\nwrote: " +
+                           path("x1.BMP") + "\n");
+  fs::remove(dir / "x1.BMP");
 
   const auto missing = runCli({"rbm", "export", file, "1", "4"});
   EXPECT_EQ(missing.status, 1);
@@ -190,7 +200,8 @@ TEST_F(RbmCli, ReplaceSplicesInPlaceOrIntoAnotherFile) {
 
   const auto copy = runCli({"rbm", "replace", file, "2", pictureFile, "-o", path("out.rbm")});
   ASSERT_EQ(copy.status, 0) << copy.err;
-  EXPECT_EQ(copy.out + copy.err, "");
+  EXPECT_EQ(copy.out, "");
+  EXPECT_EQ(copy.err, "wrote: " + path("out.rbm") + "\n");
   EXPECT_EQ(read("out.rbm"), expected);
   EXPECT_EQ(read("x.rbm"), original);
 
@@ -242,12 +253,12 @@ TEST_F(RbmCli, FailuresSayWhatAndWriteNothing) {
            ": RBM image 1: its BitFormat 17 is neither 16 nor 18 in its low 8 bits: it cannot be replaced\n"},
       {{"rbm", "replace", file, "1", path("none.png"), "-o", out}, 1,
        "tolvane-cli: Cannot open file \"" + path("none.png") + "\". No such file or directory\n"},
-      {{"rbm", "replace", file, "0", same, "-o", out}, 105,
-       "N: Value 0 not in range 1 to 4294967295\nRun with --help for more information.\n"},
-      {{"rbm", "replace", file, "-2", same, "-o", out}, 105,
-       "N: Value -2 not in range 1 to 4294967295\nRun with --help for more information.\n"},
-      {{"rbm", "export", file, "0"}, 105,
-       "N: Value 0 not in range 1 to 4294967295\nRun with --help for more information.\n"},
+      {{"rbm", "replace", file, "0", same, "-o", out}, 2,
+       "tolvane-cli: N: Value 0 not in range 1 to 4294967295\nRun with --help for more information.\n"},
+      {{"rbm", "replace", file, "-2", same, "-o", out}, 2,
+       "tolvane-cli: N: Value -2 not in range 1 to 4294967295\nRun with --help for more information.\n"},
+      {{"rbm", "export", file, "0"}, 2,
+       "tolvane-cli: N: Value 0 not in range 1 to 4294967295\nRun with --help for more information.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);

@@ -97,6 +97,7 @@ TEST_F(RbmImportCli, ThreeEditedPicturesChangeExactlyTheirImages) {
                      "RBM image 3: replaced by icons3.BMP, 16 bytes of pixel data (was 16)\n"
                      "RBM image 6: replaced by icons6.bmp, 36 bytes of pixel data (was 36)\n"
                      "3 replaced, 3 unchanged, 0 ignored\n");
+  EXPECT_EQ(run.err, "wrote: " + path("out.rbm") + "\n");
   EXPECT_EQ(read("icons.rbm"), original);
 
   const auto before = RbmArchive::load(original, "before");
@@ -121,8 +122,10 @@ TEST_F(RbmImportCli, ThreeEditedPicturesChangeExactlyTheirImages) {
     EXPECT_EQ(Bytes(is.begin(), is.end()), Bytes(was.begin(), was.end()));
   }
 
-  const auto inPlace = runCli({"rbm", "import", file, pictures});
+  const auto inPlace = runCli({"rbm", "import", "-q", file, pictures});
   ASSERT_EQ(inPlace.status, 0) << inPlace.err;
+  EXPECT_EQ(inPlace.out, run.out);
+  EXPECT_EQ(inPlace.err, "");
   EXPECT_EQ(read("icons.rbm"), read("out.rbm"));
   const auto again = runCli({"rbm", "import", file, pictures});
   EXPECT_EQ(again.out, "0 replaced, 6 unchanged, 0 ignored\nnothing to change: " + file + " not written\n");
@@ -138,6 +141,7 @@ TEST_F(RbmImportCli, DryRunSaysWhatItWouldDoAndWritesNothing) {
   EXPECT_EQ(run.out, "RBM image 5: replaced by icons5.BMP, 10 bytes of pixel data (was 10)\n"
                      "ignored: notes.txt\n"
                      "1 replaced, 5 unchanged, 1 ignored\n");
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(everything(), before);
   EXPECT_EQ(read("icons.rbm"), original);
 }
@@ -171,7 +175,7 @@ TEST_F(RbmImportCli, EveryRefusalLeavesTheArchiveAsItWas) {
       {"no such image", original, {{"icons7.BMP", fine}, {"icons1.BMP", fine}},
        {at("icons7.BMP") + "there is no RBM image 7: the archive has 6 images"}},
       {"another size", original, {{"icons3.BMP", fine}},
-       {at("icons3.BMP") + "the picture is 4 x 3 pixels, RBM image 3 is 2 x 2"}},
+       {at("icons3.BMP") + "RBM image 3: the picture is 4 x 3 pixels, the image 2 x 2"}},
       {"a BitFormat the codecs do not take", rbmArchive(odd), {{"icons3.BMP", patternPicture(2, 2, PixelFormat::Bgr0)}},
        {at("icons3.BMP") + "RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits: it cannot be "
                            "replaced"}},
@@ -180,7 +184,7 @@ TEST_F(RbmImportCli, EveryRefusalLeavesTheArchiveAsItWas) {
         ", 50 bytes) overlaps the record of RBM image 4 (offset " + std::to_string(offsets[3]) +
         ", 49 bytes): replacing it would change RBM image 4 too"}},
       {"two pictures for one image", original, {{"icons1.BMP", fine}, {"icons1.png", fine}},
-       {pictures + ": more than one picture for RBM image 1: icons1.BMP, icons1.png"}},
+       {pictures + ": RBM image 1: more than one picture: icons1.BMP, icons1.png"}},
       {"all of them", rbmArchive(odd), {{"icons3.BMP", fine}, {"icons0.BMP", fine}, {"icons1.BMP", fine}},
        {at("icons0.BMP") + "there is no RBM image 0: the archive has 6 images",
         at("icons3.BMP") + "RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits: it cannot be "

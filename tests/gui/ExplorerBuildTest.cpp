@@ -35,11 +35,7 @@ TEST_F(Build, AFolderIsPackedWithProgressLinesThenSizedAndSaved) {
   EXPECT_EQ(memo->toPlainText(), "earlier text\nGuardando a.txt");
   EXPECT_EQ(platform.processMessagesCalls, 1);
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, "Size:   0kb");
-  EXPECT_EQ(platform.boxes[0].caption, "Size  ");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::None);
-  EXPECT_EQ(platform.boxes[0].buttons, MsgButtons::Ok);
-  EXPECT_EQ(platform.boxes[0].owner, &frm);
+  expectBox(platform, 0, "Size:   0kb", "Size  ", MsgIcon::None, &frm);
   ASSERT_EQ(platform.saveDialogs.size(), 1u);
   EXPECT_EQ(platform.saveDialogs[0].filter, "BIN files         (*.bin) | *.bin");
   EXPECT_EQ(platform.saveDialogs[0].defaultExt, "BIN");
@@ -95,16 +91,13 @@ TEST_F(Build, EntriesLeftOutAreListedAfterTheSave) {
   EXPECT_EQ(memo->toPlainText(), "Guardando keep.txt");
   ASSERT_EQ(platform.boxes.size(), 2u);
   EXPECT_EQ(platform.boxes[0].caption, "Size  ");
-  EXPECT_EQ(platform.boxes[1].text,
+  expectBox(platform, 1,
             "3 entries were left out of the container (hidden entries, read-only files, links, pipes, devices and "
             "sockets are not packed):\n"
             ".profile: hidden\n"
             "link: a symbolic link\n"
-            "locked.txt: read-only");
-  EXPECT_EQ(platform.boxes[1].caption, "Left out");
-  EXPECT_EQ(platform.boxes[1].icon, MsgIcon::Information);
-  EXPECT_EQ(platform.boxes[1].buttons, MsgButtons::Ok);
-  EXPECT_EQ(platform.boxes[1].owner, &frm);
+            "locked.txt: read-only",
+            "Left out", MsgIcon::Information, &frm);
   open(QString::fromStdString((dir / "out.bin").string()));
   EXPECT_EQ(node({"pack"})->childCount(), 1);
 
@@ -200,9 +193,7 @@ TEST_F(Build, AFolderThatChangesWhileItIsPackedIsReportedAndNothingIsSaved) {
                                         "link, which is not followed.");
   EXPECT_TRUE(platform.boxes.empty());
   EXPECT_TRUE(platform.saveDialogs.empty());
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"pack", "secret"})) << "no container saved";
+  EXPECT_EQ(tolvane::testing::namesIn(dir), (std::set<std::string>{"pack", "secret"})) << "no container saved";
 }
 
 }  // namespace

@@ -153,7 +153,9 @@ TEST_F(Explorer, APreviewPastTheEndIsReportedAndKeepsTheMemo) {
   open(writeContainer("bad.bin", c));
   tree->setCurrentItem(node({"R", "bad.txt"}));
   ASSERT_EQ(platform.exceptions.size(), 1u);
-  EXPECT_EQ(platform.exceptions[0], "Read beyond end of file");
+  // The first line as the reader says it, then which entry and by how much.
+  EXPECT_EQ(platform.exceptions[0], "Read beyond end of file\nR/bad.txt: its bytes run past the end of the "
+                                    "container (offset 172, 10 bytes, container 176 bytes)");
   EXPECT_EQ(memo->toPlainText(), "");
   EXPECT_EQ(sizeLbl->text(), "10 bytes");
 

@@ -159,7 +159,7 @@ TEST_F(RbmBrowse, RefusedFilesLeaveThePageWithoutAnArchive) {
       EXPECT_TRUE(platform.boxes.empty());
     } else {
       ASSERT_EQ(platform.boxes.size(), 1u);
-      expectBox(0, c.box, "Valores diferentes", MsgIcon::None, &frm);
+      expectBox(platform, 0, c.box, "Valores diferentes", MsgIcon::None, &frm);
     }
     EXPECT_EQ(platform.exceptions, c.exception.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.exception});
     EXPECT_EQ(status(), c.status);
@@ -193,19 +193,19 @@ TEST_F(RbmBrowse, AnImageThatFailsItsChecksLeavesWhatWasShown) {
 
   choose(1);
   ASSERT_EQ(platform.boxes.size(), 1u);
-  expectBox(0, "ERROR: Valores SubHeader Diferentes", "SubHeader ERROR", MsgIcon::Error, &frm);
+  expectBox(platform, 0, "ERROR: Valores SubHeader Diferentes", "SubHeader ERROR", MsgIcon::Error, &frm);
   EXPECT_EQ(values(), kFirstValues);
   EXPECT_EQ(shownImage(), firstShown);
 
   choose(2);
   ASSERT_EQ(platform.boxes.size(), 2u);
-  expectBox(1, "Valores SubImgInfo Diferentes", "Valores diferentes", MsgIcon::None, &frm);
+  expectBox(platform, 1, "Valores SubImgInfo Diferentes", "Valores diferentes", MsgIcon::None, &frm);
   EXPECT_EQ(values(), kFirstValues);
   EXPECT_EQ(shownImage(), firstShown);
 
   choose(3);
   ASSERT_EQ(platform.boxes.size(), 3u);
-  expectBox(2, "No se reconoce el formato de imagen", "Formato desconocido", MsgIcon::None, nullptr);
+  expectBox(platform, 2, "No se reconoce el formato de imagen", "Formato desconocido", MsgIcon::None, nullptr);
   EXPECT_EQ(values(), (QStringList{"40", "140", "False", "2", "2", "17 bits", "False", "28"}));
   EXPECT_TRUE(image->pixmap().isNull());
   EXPECT_FALSE(panel->shownPicture());
@@ -286,7 +286,8 @@ TEST_F(RbmExport, ExtractProposesTheDerivedNameAndWritesBmpUnderAnyBmpOrPngName)
 
   extract(path("photo.jpg"));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  expectBox(0, "Pictures are saved as BMP: choose a name ending in .bmp", "ERROR", MsgIcon::Error, &frm);
+  expectBox(platform, 0, "Pictures are saved as BMP: choose a name ending in .bmp", "ERROR", MsgIcon::Error,
+            &frm);
   EXPECT_FALSE(exists("photo.jpg"));
 
   const auto shownBefore = shownImage();

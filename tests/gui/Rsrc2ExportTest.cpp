@@ -94,10 +94,10 @@ TEST_F(Rsrc2ExportTest, SoundsAreWrittenBesideTheFile) {
   EXPECT_EQ(read(path("startup_MMFIn.mmf")), std::vector<std::uint8_t>({'M', 'M', 'M', 'D', 0, 1, ' ', 'i', 'n'}));
   EXPECT_TRUE(read(path("startup_MMFOut.mmf")).empty());
   ASSERT_EQ(platform_.boxes.size(), 2u);
-  EXPECT_EQ(platform_.boxes[0].text, "Successfully extracted MMF to\n\r" + text(path("startup_MMFIn.mmf")));
-  EXPECT_EQ(platform_.boxes[0].caption, "MMF");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Information);
-  EXPECT_EQ(platform_.boxes[1].text, "Successfully extracted MMF to\n\r" + text(path("startup_MMFOut.mmf")));
+  expectBox(platform_, 0, "Successfully extracted MMF to\n\r" + text(path("startup_MMFIn.mmf")), "MMF",
+            MsgIcon::Information, &frm_);
+  expectBox(platform_, 1, "Successfully extracted MMF to\n\r" + text(path("startup_MMFOut.mmf")), "MMF",
+            MsgIcon::Information, &frm_);
 
   // Again: the file is replaced without a question.
   tolvane::writeWholeFile(path("startup_MMFIn.mmf"), std::vector<std::uint8_t>(100, 'x'));

@@ -1,5 +1,6 @@
 // The RSRC2 half: "Replace" and "Insert" write the file and show its new state.
 #include "FaultWalk.h"
+#include "FolderNames.h"
 #include "Rsrc2TestSupport.h"
 
 #include <sys/stat.h>
@@ -132,9 +133,8 @@ TEST_F(Rsrc2ReplaceTest, WrongSizeOrCancelChangesNothing) {
   replaceWith(std::nullopt);
   replaceWith(writePicture("wide.bmp", 5, 3, 0));
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text, "ERROR: La imagen a introducir no mide lo mismo que la original.");
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+  expectBox(platform_, 0, "ERROR: La imagen a introducir no mide lo mismo que la original.", "ERROR",
+            MsgIcon::Error, &frm_);
   EXPECT_EQ(onDisk(), before_);
   // An existing frame stays in the list, whatever its size.
   EXPECT_EQ(entries(), QStringList({"1", "2"}));
@@ -173,12 +173,11 @@ TEST_F(Rsrc2ReplaceTest, ReadOnlyFileOnTheSplicePathIsReportedAndReadAgain) {
   replaceWith(writePicture("f.bmp", 3, 2, colour565(4, 4, 4)));
 
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text,
+  expectBox(platform_, 0,
             QString::fromUtf8("No se pudo crear el fichero \"%1\".\r\n"
                               "Compruebe que no está intentando sobreescribir un fichero de solo lectura")
-                .arg(text(file_)));
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+                .arg(text(file_)),
+            "ERROR", MsgIcon::Error, &frm_);
   EXPECT_TRUE(platform_.exceptions.empty());
   EXPECT_EQ(onDisk(), before_);
   // The page shows the file as it is: the old frame and its time.
@@ -407,17 +406,12 @@ TEST_F(Rsrc2ReplaceTest, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnD
           writeFile("boot.cnt", changed);
           platform_.boxes.clear();
           platform_.exceptions.clear();
-          files.clear();
-          for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            files.insert(entry.path().filename().string());
+          files = tolvane::testing::namesIn(folder_.path());
         },
         [&] { c.save(); },
         [&](const tolvane::testing::FaultPoint& point) {
           EXPECT_EQ(onDisk(), changed);
-          std::set<std::string> now;
-          for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            now.insert(entry.path().filename().string());
-          EXPECT_EQ(now, files);
+          EXPECT_EQ(tolvane::testing::namesIn(folder_.path()), files);
           if (c.spliced && failsToCreate(point.step)) {
             EXPECT_TRUE(platform_.exceptions.empty());
             ASSERT_EQ(platform_.boxes.size(), 1u);

@@ -324,9 +324,11 @@ TEST_P(AllocationBound, PeakMemoryStaysWithinAMultipleOfTheFileAndThePicturesSho
     EXPECT_EQ(runWork(c.work, file).refused, c.refused);
     return;
   }
+  if (!testing::peakCanBeReset())
+    GTEST_SKIP() << "this kernel has no " << testing::kClearRefs << " to reset a process's peak memory";
   const auto growth = testing::peakGrowthOf<Outcome>([&] { return runWork(c.work, file); });
   const auto& outcome = growth.report;
-  ASSERT_GE(growth.grown, 0) << "the child process did not report";
+  ASSERT_TRUE(growth.measured()) << growth.failure;
   EXPECT_EQ(outcome.refused, c.refused);
   const std::int64_t bound =
       static_cast<std::int64_t>(c.multiple * size + outcome.shown) + kAllowance;

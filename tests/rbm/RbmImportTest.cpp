@@ -11,7 +11,7 @@
 #include "base/Files.h"
 #include "base/LittleEndian.h"
 #include "rbm/RbmBytes.h"
-#include "rbm/RbmExportNames.h"
+#include "base/DerivedNames.h"
 
 namespace tolvane {
 namespace {
@@ -35,6 +35,12 @@ Picture withDroppedBitsSet(Picture picture, std::uint8_t bitFormat) {
   return picture;
 }
 
+std::vector<std::string> problemTexts(const RbmImport& plan) {
+  std::vector<std::string> texts;
+  for (const auto& problem : plan.problems) texts.push_back(problem.what());
+  return texts;
+}
+
 class RbmImportTest : public ::testing::Test {
 protected:
   TestFolder folder_;
@@ -45,7 +51,7 @@ protected:
   // Every image's export, as rbm export writes it.
   void exportAll(const std::vector<RbmImage>& images) {
     for (std::size_t k = 0; k < images.size(); ++k)
-      picture(rbmExportName(archivePath, k).filename().string(), decoded(images[k]));
+      picture(withSuffix(archivePath.filename(), rbmExportSuffix(k)).string(), decoded(images[k]));
   }
 };
 
@@ -62,7 +68,7 @@ TEST_F(RbmImportTest, PicturesThatEncodeAsTheImagesDoKeepEveryByte) {
         picture("icons" + std::to_string(k + 1) + ".BMP",
                 withDroppedBitsSet(decoded(images[k]), std::uint8_t(images[k].header.BitFormat)));
     const auto plan = planRbmImport(archive, archivePath, dir);
-    EXPECT_TRUE(plan.problems.empty()) << plan.problems.front();
+    EXPECT_EQ(problemTexts(plan), std::vector<std::string>{});
     EXPECT_TRUE(plan.replaced.empty());
     EXPECT_EQ(plan.unchanged, 4u);
     EXPECT_EQ(plan.ignored, std::vector<std::string>{"icons.rbm"});
@@ -83,7 +89,7 @@ TEST_F(RbmImportTest, ChangedPicturesReplaceTheirImagesAndNothingElse) {
   picture("icons4.Bmp", fourth);
 
   const auto plan = planRbmImport(archive, archivePath, dir);
-  EXPECT_TRUE(plan.problems.empty()) << plan.problems.front();
+  EXPECT_EQ(problemTexts(plan), std::vector<std::string>{});
   ASSERT_EQ(plan.replaced.size(), 2u);
   EXPECT_EQ(plan.unchanged, 2u);
   const auto& [k2, name2, old2, stream2] = plan.replaced[0];
@@ -119,11 +125,11 @@ TEST_F(RbmImportTest, EveryProblemIsListed) {
 
   const auto plan = planRbmImport(archive, archivePath, dir);
   const auto at = [&](const char* name) { return (dir / name).string() + ": "; };
-  EXPECT_EQ(plan.problems,
+  EXPECT_EQ(problemTexts(plan),
             (std::vector<std::string>{
                 at("icons0.bmp") + "there is no RBM image 0: the archive has 9 images",
-                dir.string() + ": more than one picture for RBM image 1: icons1.BMP, icons1.png",
-                at("icons2.BMP") + "the picture is 5 x 3 pixels, RBM image 2 is 4 x 3",
+                dir.string() + ": RBM image 1: more than one picture: icons1.BMP, icons1.png",
+                at("icons2.BMP") + "RBM image 2: the picture is 5 x 3 pixels, the image 4 x 3",
                 "Cannot load picture \"" + (dir / "icons3.BMP").string() + "\": BMP file has no \"BM\" signature",
                 at("icons5.BMP") +
                     "RBM image 5: its BitFormat 17 is neither 16 nor 18 in its low 8 bits: it cannot be replaced",
@@ -157,41 +163,39 @@ TEST_F(RbmImportTest, NamesOfAnotherFormAreIgnored) {
                                                     "icons.BMP", "icons01.BMP", "icons1", "icons1 .png",
                                                     "icons1.BMP.bak", "icons1.gif", "icons2.BMP.d", "notes.txt",
                                                     "sub"}));
-  EXPECT_TRUE(plan.problems.empty());
+  EXPECT_EQ(problemTexts(plan), std::vector<std::string>{});
   EXPECT_TRUE(plan.replaced.empty());
   EXPECT_EQ(plan.unchanged, 4u);
 }
 
-TEST(RbmExportNames, ANameGivesTheNumberTheExportGaveIt) {
+TEST(RbmExportNumber, TheEndOfAnExportedNameGivesItsImageNumber) {
   const struct {
-    const char* archive;
-    const char* name;
+    const char* suffix;
     std::optional<std::uint64_t> number;
   } cases[] = {
-      {"/fw/icons.rbm", "icons12.BMP", 12},
-      {"/fw/icons.rbm", "icons12.bmp", 12},
-      {"/fw/icons.rbm", "icons3.PNG", 3},
-      {"/fw/icons.rbm", "icons3.jpg", 3},
-      {"/fw/icons.rbm", "icons3.JpEg", 3},
-      {"/fw/icons.rbm", "icons0.BMP", 0},
-      {"/fw/icons.rbm", "icons18446744073709551615.BMP", 18446744073709551615u},
-      {"/fw/icons.rbm", "icons18446744073709551616.BMP", 18446744073709551615u},
-      {"/fw/set2.rbm", "set21.BMP", 1},
-      {"/fw/a.b.rbm", "a.b7.BMP", 7},
-      {"/fw/noext", "noext7.png", 7},
-      {"/fw/icons.rbm", "icons03.BMP", std::nullopt},
-      {"/fw/icons.rbm", "icons.BMP", std::nullopt},
-      {"/fw/icons.rbm", "icons3.gif", std::nullopt},
-      {"/fw/icons.rbm", "icons3", std::nullopt},
-      {"/fw/icons.rbm", "icons3.", std::nullopt},
-      {"/fw/icons.rbm", "icon3.BMP", std::nullopt},
-      {"/fw/icons.rbm", "icons3a.BMP", std::nullopt},
-      {"/fw/icons.rbm", "icons3.bmp.png", std::nullopt},
-      {"/fw/a.b.rbm", "a7.BMP", std::nullopt},
+      {"12.BMP", 12},
+      {"12.bmp", 12},
+      {"3.PNG", 3},
+      {"3.jpg", 3},
+      {"3.JpEg", 3},
+      {"0.BMP", 0},
+      {"18446744073709551615.BMP", 18446744073709551615u},
+      {"18446744073709551616.BMP", 18446744073709551615u},
+      {"99999999999999999999999.png", 18446744073709551615u},
+      {"03.BMP", std::nullopt},
+      {".BMP", std::nullopt},
+      {"3.gif", std::nullopt},
+      {"3", std::nullopt},
+      {"3.", std::nullopt},
+      {"3a.BMP", std::nullopt},
+      {"-3.BMP", std::nullopt},
+      {"+3.BMP", std::nullopt},
+      {" 3.BMP", std::nullopt},
+      {"3.bmp.png", std::nullopt},
+      {"3.BMP.bak", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(rbmImageNumberOfName(c.archive, c.name), c.number) << c.name;
-  for (const std::size_t k : {0u, 9u, 4999u})
-    EXPECT_EQ(rbmImageNumberOfName("/fw/icons.rbm", rbmExportName("/fw/icons.rbm", k).filename().string()), k + 1);
+  for (const auto& c : cases) EXPECT_EQ(rbmExportNumber(c.suffix), c.number) << c.suffix;
+  for (const std::size_t k : {0u, 9u, 4999u}) EXPECT_EQ(rbmExportNumber(rbmExportSuffix(k)), k + 1);
 }
 
 }  // namespace

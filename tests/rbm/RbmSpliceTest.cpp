@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "base/LittleEndian.h"
 #include "rbm/RbmArchive.h"
 #include "rbm/RbmBytes.h"
+#include "ZeroPages.h"
 
 namespace tolvane {
 namespace {
@@ -284,7 +283,7 @@ TEST(RbmSpliceTest, RefusesASpliceOfSeveralImagesWhenAnyCannotBeSpliced) {
     std::vector<RbmReplacement> replacements;
     std::string message;
   } cases[] = {
-      {"an image twice", threeImages(), {{0, some}, {2, some}, {0, some}}, "RBM image 1 is given new pixel data twice"},
+      {"an image twice", threeImages(), {{0, some}, {2, some}, {0, some}}, "RBM image 1: given new pixel data twice"},
       {"no such image", threeImages(), {{0, some}, {3, some}}, "There is no RBM image 4: the archive has 3 images"},
       {"an overlapping record", runsOn, {{0, some}, {2, some}},
        "RBM image 3: its record (offset 440, 90 bytes) overlaps the record of RBM image 2 (offset 300, 141 bytes): "
@@ -301,33 +300,59 @@ TEST(RbmSpliceTest, RefusesASpliceOfSeveralImagesWhenAnyCannotBeSpliced) {
   }
 }
 
-// Streams of gigabytes, described by address space that is never read: the sizes are
-// refused before a byte is copied.
-TEST(RbmSpliceTest, RefusesAnArchiveBeyond32BitOffsets) {
-  constexpr std::size_t kHuge = std::size_t{5} << 29;  // 2.5 GiB
-  void* space = ::mmap(nullptr, kHuge, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(space, MAP_FAILED);
-  const std::span huge(static_cast<const std::uint8_t*>(space), kHuge);
-  const auto before = threeImages();
-  const auto expectRefusal = [&](const std::vector<RbmReplacement>& replacements, const std::string& message) {
+// Streams that each fit but together would pass 2^32 are refused before a byte is copied;
+// the streams are pages that are never read.
+TEST(RbmSpliceTest, SeveralImagesBeyond32BitOffsetsAreRefused) {
+  const testing::ZeroPages huge(std::size_t{5} << 29);  // 2.5 GiB
+  ASSERT_TRUE(huge.mapped());
+  const std::vector<RbmReplacement> replacements = {{1, huge.bytes()}, {2, huge.bytes()}};
+  try {
+    RbmSplice(threeImages(), replacements);
+    ADD_FAILURE() << "spliced";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "the new pixel data of 2 images would make the archive 5368709500 bytes long, more than its 32-bit "
+              "offsets can address");
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// An archive whose offsets would pass 2^32 is refused before anything is built; one that
+// just fits is spliced. The streams are pages that are never read.
+TEST(RbmSpliceTest, AnArchiveBeyond32BitOffsetsIsRefused) {
+  const auto archive = testing::threeImages();  // 530 bytes, image 1 with 200 bytes of pixels
+  const std::uint64_t kept = archive.size() - 200;
+  const std::uint64_t most = 0xFFFFFFFFu;
+  const struct {
+    std::uint64_t length;
+    const char* refusal;  // empty: spliced
+  } cases[] = {
+      {most - 40 + 1, "RBM image 1: 4294967256 bytes of pixel data would make the archive 4294967586 bytes long, "
+                      "more than its 32-bit offsets can address"},
+      {most - kept + 1, "RBM image 1: 4294966966 bytes of pixel data would make the archive 4294967296 bytes long, "
+                        "more than its 32-bit offsets can address"},
+      {most - kept, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const testing::ZeroPages stream(c.length);
+    ASSERT_TRUE(stream.mapped());
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(RbmSplice(archive, 0, stream.bytes()).size(), most);
+      continue;
+    }
     try {
-      RbmSplice(before, replacements);
+      RbmSplice(archive, 0, stream.bytes());
       ADD_FAILURE() << "spliced";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), message);
+      EXPECT_EQ(std::string(e.what()), c.refusal);
     }
-  };
-  expectRefusal({{1, huge}, {2, huge}},
-                "the new pixel data of 2 images would make the archive 5368709500 bytes long, more than its 32-bit "
-                "offsets can address");
-  expectRefusal({{1, huge.first(0xFFFFFFFFu - 429)}},
-                "RBM image 2: 4294966866 bytes of pixel data would make the archive 4294967296 bytes long, more than "
-                "its 32-bit offsets can address");
-  const auto one = stream(1, 0);
-  expectRefusal({{0, huge.first(0xFFFFFFFFu - 39)}, {1, one}},
-                "RBM image 1: 4294967256 bytes of pixel data would make the archive 4294967487 bytes long, more than "
-                "its 32-bit offsets can address");
-  ::munmap(space, kHuge);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Rsrc2Bytes.h"
+#include "ZeroPages.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2FrameTime.h"
 #include "rsrc2/Rsrc2Rewrite.h"
@@ -418,6 +419,31 @@ TEST(Rsrc2RewriteTest, FrameTimeTakesEveryValueAFrameCanHold) {
     ADD_FAILURE();
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("\"abc\" is not a valid frame time", 0), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// New data that would take the file past 2^32 bytes is refused before the file is copied;
+// the data are pages that are never read.
+TEST(Rsrc2RewriteTest, NewDataBeyond32BitOffsetsIsRefused) {
+  const auto file = ParseRSRC2(buildRsrc2().bytes);
+  const auto target = RSRC2Target::frame(0, 1);
+  const auto place = RSRC2PlaceOf(file, target);
+  const std::uint64_t length = 0xFFFFFFFFu - (file.image.size() - place.size) + 1;
+  const testing::ZeroPages newData(length);
+  ASSERT_TRUE(newData.mapped());
+  try {
+    RewriteRSRC2(file, target, newData.bytes(), std::nullopt);
+    ADD_FAILURE() << "rewritten";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "RSRC2 frame 2 of animation 1 (Startup): with " + std::to_string(length) +
+                                         " bytes of new data the file would have 4294967296 bytes, more than "
+                                         "32-bit offsets can address");
   }
 }
 

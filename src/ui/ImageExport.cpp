@@ -1,4 +1,4 @@
-#include "rbm/ImageExport.h"
+#include "ui/ImageExport.h"
 
 #include <QComboBox>
 #include <QFileInfo>
