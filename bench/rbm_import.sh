@@ -30,7 +30,7 @@ archive() {
 archive "$work/icons.rbm" 0
 mkdir "$work/edited" "$work/pictures"
 archive "$work/edited/icons.rbm" 7
-"$cli" rbm export "$work/edited/icons.rbm" --into "$work/pictures" >/dev/null
+"$cli" -q rbm export "$work/edited/icons.rbm" --into "$work/pictures"
 rm -f "$work"/pictures/icons{301..436}.BMP
 echo "archive: $(stat -c %s "$work/icons.rbm") bytes, 436 images of 240 x 320;" \
   "$(ls "$work/pictures" | wc -l) changed pictures"
@@ -39,7 +39,7 @@ echo "archive: $(stat -c %s "$work/icons.rbm") bytes, 436 images of 240 x 320;" 
 measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1; cat "$work/time"; }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-ours() { measure "$cli" rbm import "$work/icons.rbm" "$work/pictures" -o "$work/out.rbm"; }
+ours() { measure "$cli" -q rbm import "$work/icons.rbm" "$work/pictures" -o "$work/out.rbm"; }
 copy() { measure sh -c 'cp "$1" "$2" && sync "$2"' sh "$work/icons.rbm" "$work/copy.rbm"; }
 
 ours >/dev/null  # warms the page cache; out.rbm exists from now on

@@ -6,6 +6,7 @@
 
 #include "base/DerivedNames.h"
 #include "base/Files.h"
+#include "base/LittleEndian.h"
 #include "base/PictureLoader.h"
 #include "rbm/RbmRecords.h"
 
@@ -22,19 +23,49 @@ std::vector<std::uint8_t> unpackedStream(Picture picture, std::uint8_t bitFormat
   return std::move(*stream).release();
 }
 
-// Image k as it is now; an Error when it cannot take new pixel data.
-Picture currentPicture(const RbmArchive& archive, const RbmRecords& records, std::size_t k) {
+// Throws an Error when image k cannot take new pixel data, or its current picture cannot be
+// decoded to compare.
+void checkReplaceable(const RbmArchive& archive, const RbmRecords& records, std::size_t k) {
   rbmSpliceTarget(archive.bytes(), archive.header(), archive.index(), records, k);
   const auto header = archive.imageHeader(k);
   if (!header.hasCodecBitFormat()) throw rbmBitFormatError(k, header, ": it cannot be replaced");
-  return *archive.decodeImage(k, header, kNoCodecMessage);
+  inItem(rbmImageLabel(k), [&] {
+    checkPictureSize(header.Width, header.Height);
+    checkStreamProportion(header.ImageDataSize, header.codecBitFormat(), header.Width, header.Height);
+  });
+}
+
+// Whether pixel data is what encoding its own decode gives: one word a pixel, none with a
+// bit the decoder passes over (the run flag at 16 bits, bits 31-18 at 18).
+bool encodedAsItsDecode(std::span<const std::uint8_t> pixels, const TRBMImageHeader& header) {
+  const std::uint64_t count = std::uint64_t{header.Width} * header.Height;
+  if (header.codecBitFormat() == kBitFormat16) {
+    if (pixels.size() != count * 2) return false;
+    for (std::size_t at = 0; at < pixels.size(); at += 2)
+      if (isRunHeader(readU16le(pixels, at))) return false;
+    return true;
+  }
+  if (pixels.size() != count * 4) return false;
+  for (std::size_t at = 0; at < pixels.size(); at += 4)
+    if (readU32le(pixels, at) >> 18 != 0) return false;
+  return true;
+}
+
+// Whether `stream` (unpacked) gives the pixel words of image k's current decode. Most images
+// are stored as their decode encodes, and then their bytes are compared as they are.
+bool showsAlready(const RbmArchive& archive, std::size_t k, const TRBMImageHeader& header,
+                  const std::vector<std::uint8_t>& stream) {
+  const auto stored = archive.pixelData(k, header);
+  if (std::ranges::equal(stream, stored)) return true;
+  if (encodedAsItsDecode(stored, header)) return false;
+  return stream == unpackedStream(*archive.decodeImage(k, header, kNoCodecMessage), header.codecBitFormat());
 }
 
 // The picture at `path` for image k: nullopt when it encodes to the pixel words of the
 // image's current decode, so that the image keeps its bytes, packed or not.
 std::optional<RbmImportedImage> importedImage(const RbmArchive& archive, const RbmRecords& records, std::size_t k,
                                               const fs::path& path) {
-  const auto current = inFile(path, [&] { return currentPicture(archive, records, k); });
+  inFile(path, [&] { checkReplaceable(archive, records, k); });
   const auto header = archive.imageHeader(k);
   std::optional<Picture> picture;
   try {
@@ -46,7 +77,7 @@ std::optional<RbmImportedImage> importedImage(const RbmArchive& archive, const R
     });
   }
   auto stream = unpackedStream(std::move(*picture), header.codecBitFormat());
-  if (stream == unpackedStream(current, header.codecBitFormat())) return std::nullopt;
+  if (showsAlready(archive, k, header, stream)) return std::nullopt;
   return RbmImportedImage{k, path.filename().string(), header.ImageDataSize, std::move(stream)};
 }
 
@@ -65,7 +96,10 @@ std::string joinedNames(const std::vector<std::string>& names) {
 std::string refusalText(const fs::path& folder, const std::vector<Error>& problems) {
   std::string text = folder.string() + ": " + std::to_string(problems.size()) +
                      (problems.size() == 1 ? " problem" : " problems") + ", nothing imported";
-  for (const auto& problem : problems) text += "\n" + std::string(problem.what());
+  for (const auto& problem : problems) {
+    text += '\n';
+    text += problem.what();
+  }
   return text;
 }
 
