@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Errors.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "rbm/RbmFormat.h"
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/LittleEndian.h"
 
 namespace tolvane {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
 #include "base/LittleEndian.h"
@@ -27,7 +27,7 @@ using testing::rbmImage;
 using testing::RbmImage;
 using testing::runCli;
 
-const CodecMessageSink kNoMessage = [](const CodecMessage& m) { ADD_FAILURE() << m.text; };
+const CodecMessageSink kNoMessage = [](CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); };
 
 Picture decoded(const RbmImage& image) {
   return *DecodeBitmap(image.pixels, static_cast<std::uint8_t>(image.header.BitFormat), image.header.Width,

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Picture.h"
 #include "rbm/RbmFormat.h"
 
@@ -61,7 +61,7 @@ inline Picture patternPicture(std::uint32_t width, std::uint32_t height, PixelFo
 // The image of `picture` encoded at `bitFormat` (packed when asked), Unknown3 28.
 inline RbmImage rbmImage(Picture picture, std::uint8_t bitFormat, bool pack = false, std::uint32_t id = 0) {
   const auto stream =
-      EncodeBitmap(picture, bitFormat, pack, [](const CodecMessage& m) { ADD_FAILURE() << m.text; });
+      EncodeBitmap(picture, bitFormat, pack, [](CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); });
   RbmImage image;
   image.pixels.assign(stream->bytes().begin(), stream->bytes().end());
   image.header = {id,     id + 100, static_cast<std::uint32_t>(image.pixels.size()), pack ? 1u : 0u,

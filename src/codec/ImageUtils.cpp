@@ -1,4 +1,4 @@
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -235,6 +235,12 @@ std::optional<ByteStream> EncodeBitmap(Picture& picture, std::uint8_t bitFormat,
   ByteStream stream(std::move(bytes));
   stream.seekToEnd();
   return stream;
+}
+
+void failOnCodecMessage(CodecMessage message) {
+  throw Error(message == kEncodeUnknownFormat
+                  ? "Unrecognized bitmap format: only BitFormats 16 and 18 can be encoded"
+                  : "Unrecognized bitmap format: only BitFormats 16 and 18 can be decoded");
 }
 
 std::uint64_t pixelsTheStreamCanHold(std::uint64_t bytes, std::uint8_t bitFormat) {

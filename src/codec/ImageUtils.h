@@ -10,26 +10,21 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <string_view>
 
 #include "base/ByteStream.h"
 #include "base/Picture.h"
 
 namespace tolvane {
 
-// A message box that a codec asks its caller to show (no owner window).
-struct CodecMessage {
-  std::string_view text;
-  std::string_view caption;
-  bool errorIcon;
-};
+// Which message a codec asks its caller to show. The codecs only name it: the window
+// (ui/CodecMessages) shows its text and caption in a box without an owner.
+enum CodecMessage : std::uint8_t { kEncodeUnknownFormat, kDecodeUnknownFormat };
 
-inline constexpr CodecMessage kEncodeUnknownFormat{
-    "Unrecognized bitmap format, can't replace            ", "ERROR: Invalid Bitmap    ", true};
-inline constexpr CodecMessage kDecodeUnknownFormat{
-    "No se reconoce el formato de imagen", "Formato desconocido", false};
+using CodecMessageSink = std::function<void(CodecMessage)>;
 
-using CodecMessageSink = std::function<void(const CodecMessage&)>;
+// For callers that have ruled every message out beforehand (a BitFormat checked, or one the
+// codecs always take): a message that comes all the same is an Error.
+[[noreturn]] void failOnCodecMessage(CodecMessage message);
 
 inline constexpr std::uint8_t kBitFormat16 = 16;
 inline constexpr std::uint8_t kBitFormat18 = 18;
