@@ -140,13 +140,19 @@ std::size_t copyPixelWords(const std::uint8_t* in, std::uint8_t* out, std::size_
   return done;
 }
 
-// Writes `count` copies of `word`, in whole vectors as far as `room` words allow.
+// Writes `count` copies of `word`, in whole vectors as far as `room` words allow: one
+// where `out` is, then aligned ones, so that no store but the first spans two cache lines.
 template <std::size_t kBytes>
 void fillWords(std::uint8_t* out, std::uint16_t word, std::size_t count, std::size_t room) noexcept {
   using Vector = Words16<kBytes>;
   constexpr std::size_t lanes = kBytes / 2;
   const Vector same = Vector{} + word;
   std::size_t i = 0;
+  if (count > 0 && lanes <= room) {
+    storeVector(out, same);
+    i = (kBytes - reinterpret_cast<std::uintptr_t>(out) % kBytes) % kBytes / 2;
+    if (i == 0) i = lanes;
+  }
   for (; i < count && i + lanes <= room; i += lanes) storeVector(out + i * 2, same);
   for (; i < count; ++i) store16(out + i * 2, word);
 }
