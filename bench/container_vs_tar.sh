@@ -32,13 +32,13 @@ measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; cat "
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 # Packing writes a new file each time, as packing a folder usually does.
-pack_ours() { rm -f "$work/out.cnt"; sync; measure "$cli" container pack "$work/src/System" -o "$work/out.cnt"; }
+pack_ours() { rm -f "$work/out.cnt"; sync; measure "$cli" -q container pack "$work/src/System" -o "$work/out.cnt"; }
 pack_tar() { rm -f "$work/out.tar"; sync; measure tar -cf "$work/out.tar" -C "$work/src" System; }
 pack_tar_sync() {
   rm -f "$work/out2.tar"; sync
   measure sh -c 'tar -cf "$1" -C "$2" System && sync "$1"' sh "$work/out2.tar" "$work/src"
 }
-extract_ours() { rm -rf "$work/x1"; mkdir "$work/x1"; sync; measure "$cli" container extract "$work/out.cnt" --into "$work/x1"; }
+extract_ours() { rm -rf "$work/x1"; mkdir "$work/x1"; sync; measure "$cli" -q container extract "$work/out.cnt" --into "$work/x1"; }
 extract_tar() { rm -rf "$work/x2"; mkdir "$work/x2"; sync; measure tar -xf "$work/out.tar" -C "$work/x2"; }
 
 pack_ours >/dev/null; pack_tar >/dev/null  # warm the page cache

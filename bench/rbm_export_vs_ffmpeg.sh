@@ -34,7 +34,7 @@ measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; cat "
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 fresh() { rm -rf "$work/$1"; mkdir "$work/$1"; sync; }
 
-ours() { fresh out1; measure "$cli" rbm export "$work/frames.rbm" --into "$work/out1"; }
+ours() { fresh out1; measure "$cli" -q rbm export "$work/frames.rbm" --into "$work/out1"; }
 theirs() {
   fresh out2
   measure ffmpeg -v error -f rawvideo -pix_fmt rgb565le -s 240x320 -i "$work/frames.raw" -c:v bmp "$work/out2/f%d.bmp"

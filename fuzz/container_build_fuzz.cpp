@@ -1,9 +1,11 @@
 // Container builder: the fuzzer's bytes lay out a folder on disk (nested folders and files
 // with names from a mixed alphabet, some too long or not representable in Windows-1252,
-// hidden entries, read-only files, links). Packing it is refused exactly when a name that is
-// packed cannot be; otherwise the container reads back as the tree it was built from (names
-// in Windows-1252, entries sorted by the host's name, every file's bytes at a multiple of 4),
-// and extracting it gives the same folder again.
+// hidden entries, read-only files, links) and choose the usual rule or --all's. Packing it is
+// refused exactly when a name that is packed cannot be; otherwise the container reads back as
+// the tree it was built from (names in Windows-1252, entries sorted by the host's name, every
+// file's bytes at a multiple of 4), the build names every entry it left out with its reason
+// (links always; hidden entries and read-only files under the usual rule), and extracting it
+// gives the same folder again.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <sys/stat.h>
@@ -101,20 +103,42 @@ void writeFolder(const std::filesystem::path& path, const DiskFolder& folder) {
   for (const auto& link : folder.links) std::filesystem::create_directory_symlink(".", path / link);
 }
 
-// What the builder takes of a folder: no hidden entries, read-only files or links, the rest
-// sorted by its UTF-8 name.
-bool packed(const std::string& name) { return !name.starts_with('.'); }
+// What the builder takes of a folder: no links, nor hidden entries or read-only files under the
+// usual rule; the rest sorted by its UTF-8 name.
+bool hidden(const std::string& name) { return name.starts_with('.'); }
 
-DiskFolder packedPart(const DiskFolder& folder) {
+DiskFolder packedPart(const DiskFolder& folder, PackRule rule) {
+  const bool all = rule == PackRule::All;
   DiskFolder part{folder.name, {}, {}, {}};
   for (const auto& sub : folder.folders)
-    if (packed(sub.name)) part.folders.push_back(packedPart(sub));
+    if (all || !hidden(sub.name)) part.folders.push_back(packedPart(sub, rule));
   for (const auto& file : folder.files)
-    if (packed(file.name) && !file.readOnly) part.files.push_back(file);
+    if (all || (!hidden(file.name) && !file.readOnly)) part.files.push_back(file);
   const auto byName = [](const auto& a, const auto& b) { return a.name < b.name; };
   std::sort(part.folders.begin(), part.folders.end(), byName);
   std::sort(part.files.begin(), part.files.end(), byName);
   return part;
+}
+
+// The "path: reason" lines of what the build leaves out, in packing order: a folder's own,
+// sorted by name, then those of its packed subfolders in turn.
+void leftOutOf(const DiskFolder& folder, const std::filesystem::path& inside, PackRule rule,
+               std::vector<std::string>& lines) {
+  std::vector<std::pair<std::string, std::string>> own;
+  for (const auto& link : folder.links) own.emplace_back(link, "a symbolic link");
+  if (rule == PackRule::Usual) {
+    for (const auto& sub : folder.folders)
+      if (hidden(sub.name)) own.emplace_back(sub.name, "hidden");
+    for (const auto& file : folder.files)
+      if (hidden(file.name) || file.readOnly) own.emplace_back(file.name, hidden(file.name) ? "hidden" : "read-only");
+  }
+  std::sort(own.begin(), own.end());
+  for (const auto& [name, reason] : own) lines.push_back((inside / name).string() + ": " + reason);
+  std::vector<const DiskFolder*> packedFolders;
+  for (const auto& sub : folder.folders)
+    if (rule == PackRule::All || !hidden(sub.name)) packedFolders.push_back(&sub);
+  std::sort(packedFolders.begin(), packedFolders.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
+  for (const auto* sub : packedFolders) leftOutOf(*sub, inside / sub->name, rule, lines);
 }
 
 bool fitsNameField(const std::string& name) {
@@ -168,10 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::create_directory(scratch);
   writeFolder(scratch / folder.name, folder);
 
-  const auto expected = packedPart(folder);
+  const auto rule = in.ConsumeBool() ? PackRule::All : PackRule::Usual;
+  const auto expected = packedPart(folder, rule);
   std::optional<BuiltContainer> built;
   try {
-    built.emplace(buildContainer(scratch / folder.name, nullptr));
+    built.emplace(buildContainer(scratch / folder.name, nullptr, rule));
   } catch (const PackRefused&) {
     require(!allNamesFit(expected));
     return 0;
@@ -184,6 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(tree.roots.size() == 1);
   require(built->system == (folder.name == "System"));
   checkTree(tree.roots[0], expected, bytes);
+  std::vector<std::string> leftOut;
+  leftOutOf(folder, {}, rule, leftOut);
+  std::vector<std::string> named;
+  for (const auto& entry : built->leftOut) named.push_back(leftOutLine(entry));
+  require(named == leftOut);
 
   const auto out = fuzz::freshPath("out");
   Extractor extractor(source, out);

@@ -1,13 +1,16 @@
 // Container reader and extraction on any bytes. A tree is read, or the reading fails with an
-// Error after reporting part of it. A whole tree's records take no more room than the file
-// has (no record is read twice), and every file entry inside the file reads as its bytes. The
-// tree is then extracted into a folder of its own: every leaf is refused exactly when a name
+// Error after reporting part of it; either way it lists no more entries than the limit allows.
+// In a whole tree no directory lies below another of its own record (no cycle), every
+// directory reached through a record shared by several entries lists the same subtree, and
+// the records with their entries, each counted once, lie in the file without overlapping one
+// another. Every file entry inside the file reads as its bytes. The tree is then extracted into a folder of its own: every leaf is refused exactly when a name
 // would lead out of the folder or the file's bytes run past the end of the container, every
 // file written holds the container's bytes, and nothing appears on disk outside the targets
 // the leaves name (no link, no other path).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -25,13 +28,75 @@ namespace {
 using namespace tolvane;
 using tolvane::fuzz::require;
 
-// Bytes that the records and entries of `dir` take in the file.
-std::uint64_t recordBytes(const ContainerDirectory& dir) {
-  std::uint64_t bytes = TDirRecord::kSize + dir.directories.size() * TDirEntry::kSize +
-                        dir.files.size() * TFileEntry::kSize;
-  for (const auto& sub : dir.directories) bytes += recordBytes(sub);
-  return bytes;
+// Builds the tree and notes the RecordOffset of every directory, in the order they are
+// entered: the tree's pre-order.
+class RecordNotes : public ContainerVisitor {
+public:
+  explicit RecordNotes(ContainerTree& tree) : builder_(tree) {}
+  void enterDirectory(const TDirEntry& entry) override {
+    builder_.enterDirectory(entry);
+    offsets.push_back(entry.RecordOffset);
+  }
+  void leaveDirectory() override { builder_.leaveDirectory(); }
+  void file(const TFileEntry& entry) override { builder_.file(entry); }
+  std::vector<std::uint32_t> offsets;
+
+private:
+  ContainerTreeBuilder builder_;
+};
+
+std::uint64_t listedBelow(const ContainerDirectory& dir) {
+  std::uint64_t listed = dir.directories.size() + dir.files.size();
+  for (const auto& sub : dir.directories) listed += listedBelow(sub);
+  return listed;
 }
+
+bool sameListing(const ContainerDirectory& a, const ContainerDirectory& b) {
+  if (a.directories.size() != b.directories.size() || a.files.size() != b.files.size()) return false;
+  for (std::size_t i = 0; i < a.files.size(); ++i)
+    if (a.files[i].Name != b.files[i].Name || a.files[i].DataOffset != b.files[i].DataOffset ||
+        a.files[i].Size != b.files[i].Size)
+      return false;
+  for (std::size_t i = 0; i < a.directories.size(); ++i)
+    if (a.directories[i].name != b.directories[i].name || !sameListing(a.directories[i], b.directories[i]))
+      return false;
+  return true;
+}
+
+// Walks a whole tree with the offsets of its directories in pre-order: no directory below
+// one of its own record, and one listing for each record.
+class RecordCheck {
+public:
+  explicit RecordCheck(const std::vector<std::uint32_t>& offsets) : offsets_(offsets) {}
+
+  void walk(const ContainerDirectory& dir) {
+    const auto offset = offsets_.at(next_++);
+    require(!onPath_.count(offset));
+    const auto [first, isNew] = firstSeen_.emplace(offset, &dir);
+    if (!isNew) require(sameListing(*first->second, dir));
+    onPath_.insert(offset);
+    for (const auto& sub : dir.directories) walk(sub);
+    onPath_.erase(offset);
+  }
+
+  // The records with their entries, each once, lie inside a file of `size` bytes and do not
+  // overlap.
+  void requireApart(std::uint64_t size) const {
+    std::uint64_t end = 0;
+    for (const auto& [offset, dir] : firstSeen_) {
+      require(offset >= end);
+      end = std::uint64_t{offset} + TDirRecord::kSize + dir->directories.size() * TDirEntry::kSize +
+            dir->files.size() * TFileEntry::kSize;
+      require(end <= size);
+    }
+  }
+
+private:
+  const std::vector<std::uint32_t>& offsets_;
+  std::size_t next_ = 0;
+  std::set<std::uint32_t> onPath_;
+  std::map<std::uint32_t, const ContainerDirectory*> firstSeen_;
+};
 
 void checkFileBytes(const ByteSource& source, const ContainerDirectory& dir) {
   for (const auto& sub : dir.directories) checkFileBytes(source, sub);
@@ -89,20 +154,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> container(data, size);
   const MemorySource source(container);
   ContainerTree tree;
-  ContainerTreeBuilder builder(tree);
+  RecordNotes notes(tree);
   bool whole = true;
   try {
-    readContainer(source, builder);
+    readContainer(source, notes);
   } catch (const Error&) {
     whole = false;
   }
-  // Records with their entries never overlap, so together they fit in the file.
-  std::uint64_t recordsTaken = 0;
+  std::uint64_t listed = 0;
   for (const auto& root : tree.roots) {
-    recordsTaken += recordBytes(root);
+    listed += listedBelow(root);
     checkFileBytes(source, root);
   }
-  if (whole) require(recordsTaken <= size);
+  require(listed <= listedEntryLimit(size));
+  if (whole) {
+    RecordCheck records(notes.offsets);
+    for (const auto& root : tree.roots) records.walk(root);
+    records.requireApart(size);
+  }
   checkExtraction(container, tree);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec/ImageUtils.h"
+#include "base/ByteStream.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
 #include "container/ContainerBuilder.h"
@@ -146,6 +147,23 @@ void jpegSeeds(const SeedWriter& out) {
   for (std::uint32_t i = 0; i < 3; ++i) out.write("jpeg_fuzz", "choice" + std::to_string(i), pseudoRandom(120, i));
 }
 
+// Records that each name the next one twice, `levels` deep, the last holding one file: every
+// record but the first is shared, and from 5 levels on the tree multiplies past the limit.
+Bytes doublingRecords(std::uint32_t levels) {
+  ByteStream out;
+  TContainerHeader{1, TContainerHeader::kOtherKind}.write(out);
+  TDirEntry{nameField("Twice"), 56}.write(out);
+  for (std::uint32_t level = 1; level < levels; ++level) {
+    const auto next = static_cast<std::uint32_t>(out.size() + TDirRecord::kSize + 2 * TDirEntry::kSize);
+    TDirRecord{0, 2, 0}.write(out);
+    TDirEntry{nameField("x"), next}.write(out);
+    TDirEntry{nameField("y"), next}.write(out);
+  }
+  TDirRecord{0, 0, 1}.write(out);
+  TFileEntry{nameField("f.txt"), 0, 4}.write(out);
+  return {out.bytes().begin(), out.bytes().end()};
+}
+
 void containerSeeds(const SeedWriter& out) {
   const auto folder = fuzz::freshPath("pack") / "Data";
   std::filesystem::create_directories(folder / "sub" / "deeper");
@@ -154,6 +172,8 @@ void containerSeeds(const SeedWriter& out) {
   writeWholeFile(folder / "sub" / "b.bin", pseudoRandom(9, 1));
   writeWholeFile(folder / "sub" / "deeper" / "caf\xC3\xA9", Bytes{});
   out.write("container_fuzz", "tree", buildContainer(folder, nullptr).bytes());
+  out.write("container_fuzz", "shared", doublingRecords(3));
+  out.write("container_fuzz", "doubling", doublingRecords(30));
   for (std::uint32_t i = 0; i < 3; ++i)
     out.write("container_build_fuzz", "choice" + std::to_string(i), pseudoRandom(150, i));
 }
@@ -227,7 +247,8 @@ Bytes rsrc2FromHeader() {
 void rsrc2Seeds(const SeedWriter& out) {
   const auto fromHeader = rsrc2FromHeader();
   out.write("rsrc2_fuzz", "assembled", fromHeader);
-  // Rank, slot, insert flag, new length (2 bytes), duration (4 bytes), then the file.
+  // Rank, slot, flags (1 insert, 2 lay the file out), new length (2 bytes), duration (4 bytes),
+  // then the file from its header on or what lays it out.
   const std::initializer_list<std::pair<const char*, Bytes>> rewrites = {
       {"internal-same", {0, 0, 0, 12, 0, 0, 0, 0, 0}},
       {"frame-longer", {2, 1, 0, 40, 0, 100, 0, 0, 0}},
@@ -237,6 +258,9 @@ void rsrc2Seeds(const SeedWriter& out) {
     append(input, fromHeader);
     out.write("rsrc2_rewrite_fuzz", name, input);
   }
+  Bytes laidOut = {3, 0, 2, 9, 0, 5, 0, 0, 0};
+  for (int i = 0; i < 400; ++i) laidOut.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  out.write("rsrc2_rewrite_fuzz", "laid-out-frame-longer", laidOut);
 }
 
 void codecSeeds(const SeedWriter& out) {

@@ -1,30 +1,30 @@
 // RBM splice: an archive laid out from the fuzzer's bytes (records back to back, or shuffled
-// with gaps, stray offsets and bytes behind the last record) has one image's pixel data
-// replaced by a random stream. The splice refuses exactly the archives it must refuse, and
-// what it makes reads back with the same header, the same entries moved as they must be,
-// the new pixels in place, and every other image's record byte for byte as it was.
+// with gaps, stray offsets and bytes behind the last record; some pixel data running into
+// the next record, some entries pointing into another's record) has one image's pixel data
+// replaced by a random stream. The splice refuses exactly the archives it must refuse, among
+// them every image whose record overlaps another's, and what it makes reads back with the
+// same header, the same entries moved as they must be, the new pixels in place, and every
+// other image that could be read before with the same header fields and pixel bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "base/Errors.h"
 #include "rbm/RbmArchive.h"
+#include "rbm/RbmRecords.h"
 #include "rbm/RbmSplice.h"
+#include "support/Require.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace tolvane;
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using tolvane::fuzz::require;
 
 Bytes buildArchive(FuzzedDataProvider& in) {
   const auto count = in.ConsumeIntegralInRange<std::uint32_t>(0, 6);
@@ -50,8 +50,12 @@ Bytes buildArchive(FuzzedDataProvider& in) {
     header.BitFormat = kBitFormat16;
     header.HeaderSpare = in.ConsumeIntegral<std::uint32_t>();
     header.Unknown3 = kRbmUnknown3;
-    if (in.ConsumeIntegralInRange<int>(0, 15) == 0)
-      header.ImageDataSize = in.ConsumeIntegral<std::uint32_t>();
+    switch (in.ConsumeIntegralInRange<int>(0, 15)) {
+      case 0: header.ImageDataSize = in.ConsumeIntegral<std::uint32_t>(); break;
+      case 1:
+      case 2: header.ImageDataSize += in.ConsumeIntegralInRange<std::uint32_t>(1, 64); break;  // runs on
+      default: break;
+    }
     index[i] = {in.ConsumeBool() ? kRbmMarker : 0u, in.ConsumeIntegral<std::uint32_t>(),
                 static_cast<std::uint32_t>(bytes.size()), header.ImageDataSize + 40};
     if (shuffled && in.ConsumeIntegralInRange<int>(0, 7) == 0)
@@ -61,6 +65,11 @@ Bytes buildArchive(FuzzedDataProvider& in) {
     bytes.insert(bytes.end(), record.begin(), record.end());
     bytes.insert(bytes.end(), pixels.begin(), pixels.end());
   }
+  // Some entries point at or into the record of another.
+  for (auto& entry : index)
+    if (count > 1 && in.ConsumeIntegralInRange<int>(0, 7) == 0)
+      entry.ImageOffset = index[in.ConsumeIntegralInRange<std::size_t>(0, count - 1)].ImageOffset +
+                          in.ConsumeIntegralInRange<std::uint32_t>(0, 48);
   for (std::size_t i = 0; i < count; ++i)
     index[i].write(std::span(bytes).subspan(TRBMHeader::kSize + TRBMIndexEntry::kSize * i));
   if (shuffled) {
@@ -68,6 +77,32 @@ Bytes buildArchive(FuzzedDataProvider& in) {
     bytes.insert(bytes.end(), tail.begin(), tail.end());
   }
   return bytes;
+}
+
+// The bytes an image's record claims: its 40-byte header, and the ImageDataSize bytes behind
+// it when the header lies in the file.
+struct Claim {
+  std::uint64_t start, end;
+};
+
+Claim claimOf(std::span<const std::uint8_t> archive, const TRBMIndexEntry& entry) {
+  Claim claim{entry.ImageOffset, std::uint64_t{entry.ImageOffset} + TRBMImageHeader::kSize};
+  if (claim.end <= archive.size()) claim.end += TRBMImageHeader::read(archive.subspan(claim.start)).ImageDataSize;
+  return claim;
+}
+
+// Of the other images whose claims share bytes with image k's, the one that starts first (the
+// lower number on a tie), by looking at every pair.
+std::optional<std::size_t> firstOverlapping(std::span<const std::uint8_t> archive,
+                                            const std::vector<TRBMIndexEntry>& index, std::size_t k) {
+  const auto own = claimOf(archive, index[k]);
+  std::optional<std::size_t> first;
+  for (std::size_t j = 0; j < index.size(); ++j) {
+    const auto other = claimOf(archive, index[j]);
+    if (j == k || other.start >= own.end || own.start >= other.end) continue;
+    if (!first || other.start < claimOf(archive, index[*first]).start) first = j;
+  }
+  return first;
 }
 
 // Where image k's old pixel data lies, if the splice may replace it.
@@ -82,21 +117,23 @@ std::optional<Target> spliceable(std::span<const std::uint8_t> archive,
   const std::uint64_t pixelStart = std::uint64_t{index[k].ImageOffset} + TRBMImageHeader::kSize;
   if (pixelStart > archive.size()) return std::nullopt;
   const auto dataSize = TRBMImageHeader::read(archive.subspan(index[k].ImageOffset)).ImageDataSize;
-  if (pixelStart + dataSize > archive.size()) return std::nullopt;
+  if (pixelStart + dataSize > archive.size() || firstOverlapping(archive, index, k)) return std::nullopt;
   return Target{index[k].ImageOffset, pixelStart, pixelStart + dataSize};
 }
 
-// The record of image j, if it lies whole in the file apart from the header, the index and
-// image k's record.
-std::optional<std::span<const std::uint8_t>> untouchedRecord(std::span<const std::uint8_t> archive,
-                                                             const TRBMIndexEntry& entry, const Target& k,
-                                                             std::uint64_t indexEnd) {
-  const std::uint64_t start = entry.ImageOffset;
-  if (start < indexEnd || start + TRBMImageHeader::kSize > archive.size()) return std::nullopt;
-  const auto dataSize = TRBMImageHeader::read(archive.subspan(start)).ImageDataSize;
-  const std::uint64_t end = start + TRBMImageHeader::kSize + dataSize;
-  if (end > archive.size() || (start < k.pixelEnd && end > k.recordStart)) return std::nullopt;
-  return archive.subspan(start, end - start);
+// Image j's header and pixel data, if they can be read.
+struct Image {
+  TRBMImageHeader header;
+  std::span<const std::uint8_t> pixels;
+};
+
+std::optional<Image> readImage(std::span<const std::uint8_t> archive, std::size_t j, const TRBMIndexEntry& entry) {
+  try {
+    const auto header = readRBMImageHeader(archive, j, entry);
+    return Image{header, rbmPixelData(archive, j, entry, header)};
+  } catch (const ReadError&) {
+    return std::nullopt;
+  }
 }
 
 void checkSplice(const Bytes& before, const Bytes& after, std::size_t k, const Target& target,
@@ -104,27 +141,31 @@ void checkSplice(const Bytes& before, const Bytes& after, std::size_t k, const T
   const std::uint64_t oldLength = target.pixelEnd - target.pixelStart;
   const bool sameLength = stream.size() == oldLength;
   const std::uint32_t moved = static_cast<std::uint32_t>(stream.size() - oldLength);
-  check(after.size() == before.size() - oldLength + stream.size());
-  check(std::equal(before.begin(), before.begin() + TRBMHeader::kSize, after.begin()));
+  require(after.size() == before.size() - oldLength + stream.size());
+  require(std::equal(before.begin(), before.begin() + TRBMHeader::kSize, after.begin()));
   const auto header = readRBMHeader(before);
   const auto was = readRBMIndex(before, header);
   const auto is = readRBMIndex(after, header);
   for (std::size_t j = 0; j < was.size(); ++j) {
-    check(is[j].EntryMarker == was[j].EntryMarker && is[j].EntrySpare == was[j].EntrySpare);
+    require(is[j].EntryMarker == was[j].EntryMarker && is[j].EntrySpare == was[j].EntrySpare);
     const bool behind = !sameLength && j != k && was[j].ImageOffset >= target.pixelEnd;
-    check(is[j].ImageOffset == was[j].ImageOffset + (behind ? moved : 0u));
+    require(is[j].ImageOffset == was[j].ImageOffset + (behind ? moved : 0u));
     const bool resized = j == k && !sameLength;
-    check(is[j].RecordSize == (resized ? static_cast<std::uint32_t>(stream.size()) + 40 : was[j].RecordSize));
-    if (j == k) continue;
-    const auto record = untouchedRecord(before, was[j], target, header.indexEnd());
-    if (!record) continue;
-    check(std::equal(record->begin(), record->end(), after.begin() + is[j].ImageOffset));
+    require(is[j].RecordSize == (resized ? static_cast<std::uint32_t>(stream.size()) + 40 : was[j].RecordSize));
+    // A record that starts inside the header and index is made of index bytes, which the
+    // splice rewrites.
+    if (j == k || was[j].ImageOffset < header.indexEnd()) continue;
+    const auto old = readImage(before, j, was[j]);
+    if (!old) continue;
+    const auto now = readImage(after, j, is[j]);
+    require(now && now->header == old->header);
+    require(std::equal(old->pixels.begin(), old->pixels.end(), now->pixels.begin(), now->pixels.end()));
   }
   auto imageHeader = readRBMImageHeader(before, k, was[k]);
   imageHeader.ImageDataSize = static_cast<std::uint32_t>(stream.size());
-  check(readRBMImageHeader(after, k, is[k]) == imageHeader);
+  require(readRBMImageHeader(after, k, is[k]) == imageHeader);
   const auto newPixels = after.begin() + static_cast<std::ptrdiff_t>(target.pixelStart);
-  check(std::equal(stream.begin(), stream.end(), newPixels));
+  require(std::equal(stream.begin(), stream.end(), newPixels));
 }
 
 }  // namespace
@@ -135,15 +176,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto index = readRBMIndex(archive, readRBMHeader(archive));
   const auto k = in.ConsumeIntegralInRange<std::size_t>(0, index.size());
   const auto stream = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 96));
+  const RbmRecords records(archive, index);
+  for (std::size_t j = 0; j < index.size(); ++j) require(records.overlapping(j) == firstOverlapping(archive, index, j));
   const auto target = spliceable(archive, index, k);
   Bytes after;
   try {
     after = SpliceRBM(archive, k, stream);
   } catch (const Error&) {
-    check(!target);
+    require(!target);
     return 0;
   }
-  check(target.has_value());
+  require(target.has_value());
   checkSplice(archive, after, k, *target, stream);
   return 0;
 }

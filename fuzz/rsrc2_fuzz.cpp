@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> input(data, size);
   try {
     ParseRSRC2({input.begin(), input.end()});
-  } catch (const NotRSRC2File&) {
+  } catch (const FormatError&) {
   }
 
   const auto file = ParseRSRC2(rsrc2FuzzImage(input));

@@ -11,4 +11,9 @@ std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_
   return path.parent_path() / name;
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  const auto folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 }  // namespace tolvane

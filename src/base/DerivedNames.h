@@ -11,4 +11,7 @@ namespace tolvane {
 // startup.cnt + "_MMFIn.mmf" gives startup_MMFIn.mmf.
 std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix);
 
+// The folder that holds `path`: "." for a bare name.
+std::filesystem::path folderOf(const std::filesystem::path& path);
+
 }  // namespace tolvane

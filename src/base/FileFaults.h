@@ -8,14 +8,17 @@
 namespace tolvane {
 
 enum class FileStep {
-  Create,  // making the file (a replacement's temporary file, or a plain write's file)
-  Write,   // each write of bytes into it
-  Mode,    // giving a replacement its permission bits
-  Flush,   // flushing a replacement to the disk
-  Close,   // closing the file
-  Rename,  // renaming a replacement over its target
+  Unnamed,  // asking for an unnamed temporary file; refused with EOPNOTSUPP, EISDIR or EINVAL
+            // (a file system without them), a named one is made instead
+  Create,   // making the temporary file, unnamed or named
+  Write,    // each write of bytes into it
+  Mode,     // giving it the permission bits of the file it replaces, or of a new file
+  Flush,    // flushing it to the disk, when it replaces a handset file or a container
+  Link,     // giving the unnamed file its name: the target's, or a short one to rename
+  Close,    // closing the file
+  Rename,   // renaming it over its target
 };
-inline constexpr int kFileStepCount = 6;
+inline constexpr int kFileStepCount = 8;
 
 class FileFaults {
 public:
@@ -36,5 +39,8 @@ public:
 private:
   FileFaults* previous_;
 };
+
+// For the file layer: true, with errno set, when the installed faults fail this step.
+bool failedByFaults(FileStep step);
 
 }  // namespace tolvane

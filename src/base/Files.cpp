@@ -13,81 +13,27 @@
 
 #include "base/Errors.h"
 #include "base/FileFaults.h"
+#include "base/FileMessages.h"
+#include "base/FileReplacement.h"
 
 namespace tolvane {
+
+using files::cannotCreate;
+using files::cannotCreateFolder;
+using files::cannotOpen;
+using files::cannotRead;
+using files::cannotWrite;
+using files::identityOf;
+using files::kindName;
+using files::notRegularInput;
+using files::quoted;
+using files::refusal;
+
 namespace {
 
-FileFaults* installedFaults = nullptr;
-
-// True, with errno set, when the installed faults fail this step.
-bool failedByFaults(FileStep step) {
-  if (installedFaults == nullptr) [[likely]]
-    return false;
-  const int error = installedFaults->failure(step);
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
-
-// Closes the file and reports what close says, or the fault injected there (0 or -1).
-int closeReporting(FileDescriptor& file) {
-  const int result = file.close();
-  return failedByFaults(FileStep::Close) ? -1 : result;
-}
-
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
-
-std::string kindName(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  return "a regular file";
-}
-
-// Why nothing is written at a name where `mode` stands and `wanted` belongs.
-std::string refusal(mode_t mode, const char* wanted) {
-  if (S_ISLNK(mode)) return "It is a symbolic link, which is not followed.";
-  return "It is " + kindName(mode) + ", not " + wanted + ".";
-}
-
-Error cannotOpen(const std::filesystem::path& path, int error) {
-  return Error("Cannot open file " + quoted(path) + ". " + std::strerror(error));
-}
-
-Error notRegularInput(const std::filesystem::path& path, mode_t mode) {
-  return Error("Cannot open file " + quoted(path) + ". " + refusal(mode, "a regular file"));
-}
-
-Error cannotRead(const std::filesystem::path& path, int error) {
-  return Error("Cannot read file " + quoted(path) + ". " + std::strerror(error));
-}
-
-Error cannotWrite(const std::filesystem::path& path, int error) {
-  return Error("Cannot write file " + quoted(path) + ". " + std::strerror(error));
-}
-
-CannotCreateFile cannotCreate(const std::filesystem::path& path, int error) {
-  return CannotCreateFile("Cannot create file " + quoted(path) + ". " + std::strerror(error));
-}
-
-RefusedTarget refusedFile(const std::filesystem::path& path, const std::string& why) {
-  return RefusedTarget("Cannot create file " + quoted(path) + ". " + why);
-}
-
-CannotCreateFile cannotCreateFolder(const std::filesystem::path& path, const std::string& why) {
-  return CannotCreateFile("Cannot create folder " + quoted(path) + ". " + why);
-}
-
-FileIdentity identityOf(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 // A listed name that no longer leads to what the listing found there.
-Error changedSinceListed(const std::filesystem::path& path, const std::string& how) {
-  return Error("Cannot read " + quoted(path) + ": it changed after its folder was listed; " + how + ".");
+FileFailure changedSinceListed(const std::filesystem::path& path, const std::string& how) {
+  return FileFailure(path, "Cannot read " + quoted(path) + ": it changed after its folder was listed; " + how + ".");
 }
 
 // How the thing at `name` differs from `listed`, when something else stands there now
@@ -110,50 +56,9 @@ FolderEntry::Kind entryKind(mode_t mode) {
 // A name that openat resolves inside its folder: "..", "." or a "/" would lead elsewhere.
 void requireSingleName(const std::filesystem::path& where, const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-    throw RefusedTarget("Cannot create " + quoted(where) +
+    throw RefusedTarget(where, "Cannot create " + quoted(where) +
                         ". A name within its folder is needed: not empty, \".\" or \"..\", "
                         "and without \"/\".");
-}
-
-// Removes the temporary file unless the rename has consumed it.
-class TemporaryFile {
-public:
-  explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  const std::filesystem::path& path() const { return path_; }
-  void consumed() { path_.clear(); }
-
-private:
-  std::filesystem::path path_;
-};
-
-mode_t currentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-// What the replacement needs to know of the file it replaces.
-struct TargetState {
-  mode_t mode;  // permission bits for the new file: the old file's, or a new file's
-  bool exists;
-};
-
-TargetState inspectTarget(const std::filesystem::path& target) {
-  struct stat info{};
-  if (::stat(target.c_str(), &info) != 0) {
-    if (errno == ENOENT) return {static_cast<mode_t>(0666 & ~currentUmask()), false};
-    throw cannotCreate(target, errno);
-  }
-  if (!S_ISREG(info.st_mode)) throw refusedFile(target, refusal(info.st_mode, "a regular file"));
-  const bool hasWriteBit = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-  if (!hasWriteBit) throw cannotCreate(target, EACCES);
-  if (::access(target.c_str(), W_OK) != 0) throw cannotCreate(target, errno);
-  return {static_cast<mode_t>(info.st_mode & 07777), true};
 }
 
 // Follows a symbolic link so that the file it names is replaced, not the link.
@@ -166,17 +71,15 @@ std::filesystem::path resolveTarget(const std::filesystem::path& target) {
   return target;
 }
 
-// The temporary file's name is its own and short, so that a target of the longest name a
-// folder allows can be replaced all the same.
-constexpr const char* kTemporaryName = ".tolvane-XXXXXX";
-
-}  // namespace
-
-ScopedFileFaults::ScopedFileFaults(FileFaults& faults) : previous_(installedFaults) {
-  installedFaults = &faults;
+// The folder that holds `path`, open for writing into it.
+FileDescriptor openParent(const std::filesystem::path& path) {
+  const auto folder = path.parent_path();
+  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) throw cannotCreate(path, errno);
+  return fd;
 }
 
-ScopedFileFaults::~ScopedFileFaults() { installedFaults = previous_; }
+}  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
@@ -232,10 +135,16 @@ std::uint64_t InputFile::currentSize() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return identityOf(info);
+}
+
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t limit) {
   const InputFile file(path);
   if (file.size() > limit)
-    throw Error("Cannot read file " + quoted(path) + ". It is " + std::to_string(file.size()) +
+    throw FileFailure(path, "Cannot read file " + quoted(path) + ". It is " + std::to_string(file.size()) +
                 " bytes long, more than the " + std::to_string(limit) +
                 " bytes its format can address.");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
@@ -245,7 +154,7 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::
 
 FolderReader FolderReader::open(const std::filesystem::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) throw Error("Cannot open folder " + quoted(path) + ". " + std::strerror(errno));
+  if (fd.get() < 0) throw FileFailure(path, "Cannot open folder " + quoted(path) + ". " + std::strerror(errno));
   return FolderReader(std::move(fd), path);
 }
 
@@ -253,12 +162,12 @@ std::vector<FolderEntry> FolderReader::list() const {
   // The stream gets a descriptor of its own to close; it shares the position, so it starts
   // from the beginning.
   const int own = ::dup(fd_.get());
-  if (own < 0) throw Error("Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
+  if (own < 0) throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
   const std::unique_ptr<DIR, int (*)(DIR*)> stream(::fdopendir(own), ::closedir);
   if (!stream) {
     const int error = errno;
     ::close(own);
-    throw Error("Cannot list folder " + quoted(path_) + ". " + std::strerror(error));
+    throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(error));
   }
   ::rewinddir(stream.get());
   std::vector<FolderEntry> entries;
@@ -268,12 +177,12 @@ std::vector<FolderEntry> FolderReader::list() const {
     struct stat info{};
     if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;
-      throw Error("Cannot read " + quoted(path_ / name) + ". " + std::strerror(errno));
+      throw FileFailure(path_ / name, "Cannot read " + quoted(path_ / name) + ". " + std::strerror(errno));
     }
     entries.push_back({name, entryKind(info.st_mode), (info.st_mode & S_IWUSR) != 0, identityOf(info),
                        static_cast<std::uint64_t>(info.st_size)});
   }
-  if (errno != 0) throw Error("Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
+  if (errno != 0) throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
   return entries;
 }
 
@@ -284,10 +193,10 @@ FolderReader FolderReader::subfolder(const FolderEntry& listed) const {
     const int error = errno;
     const auto change = changeOfKind(fd_.get(), listed);
     if (!change.empty()) throw changedSinceListed(where, change);
-    throw Error("Cannot open folder " + quoted(where) + ". " + std::strerror(error));
+    throw FileFailure(where, "Cannot open folder " + quoted(where) + ". " + std::strerror(error));
   }
   struct stat info{};
-  if (::fstat(sub.get(), &info) != 0) throw Error("Cannot open folder " + quoted(where) + ". " + std::strerror(errno));
+  if (::fstat(sub.get(), &info) != 0) throw FileFailure(where, "Cannot open folder " + quoted(where) + ". " + std::strerror(errno));
   if (identityOf(info) != listed.identity) throw changedSinceListed(where, "another folder stands at its name now");
   return FolderReader(std::move(sub), where);
 }
@@ -327,25 +236,10 @@ void FileSink::write(std::span<const std::uint8_t> bytes) {
 
 void replaceFile(const std::filesystem::path& requested, const FileProducer& produce) {
   const auto target = resolveTarget(requested);
-  const TargetState state = inspectTarget(target);
-  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / kTemporaryName).string();
-  FileDescriptor file(failedByFaults(FileStep::Create) ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC));
-  if (file.get() < 0) throw cannotCreate(target, errno);
-  TemporaryFile temporary(pattern);
-  FileSink sink(file.get(), target);
-  produce(sink);
-  if (failedByFaults(FileStep::Mode) || ::fchmod(file.get(), state.mode) != 0)
-    throw cannotCreate(target, errno);
-  // The new bytes reach the disk before the rename can replace an old file, so that a
-  // crash leaves the old file or the new one, never a torn one. A new file has nothing
-  // to protect and is written like any other.
-  if (state.exists && (failedByFaults(FileStep::Flush) || ::fsync(file.get()) != 0))
-    throw cannotWrite(target, errno);
-  if (closeReporting(file) != 0) throw cannotWrite(target, errno);
-  if (failedByFaults(FileStep::Rename) || ::rename(temporary.path().c_str(), target.c_str()) != 0)
-    throw cannotCreate(target, errno);
-  temporary.consumed();
+  const FileDescriptor folder = openParent(target);
+  const std::string name = target.filename().string();
+  requireSingleName(target, name);
+  files::replaceAt({folder.get(), name, target}, files::Flush::OverAnOldFile, std::nullopt, produce);
 }
 
 void replaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
@@ -373,7 +267,7 @@ FolderHandle FolderHandle::subfolder(const std::string& name) const {
     const int error = errno;
     struct stat info{};
     if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
-      throw RefusedTarget("Cannot create folder " + quoted(where) + ". " + refusal(info.st_mode, "a folder"));
+      throw RefusedTarget(where, "Cannot create folder " + quoted(where) + ". " + refusal(info.st_mode, "a folder"));
     throw cannotCreateFolder(where, std::strerror(error));
   }
   return FolderHandle(std::move(sub), where);
@@ -383,39 +277,13 @@ void FolderHandle::writeFile(const std::string& name, const FileProducer& produc
                              const std::optional<FileIdentity>& spare) const {
   const auto where = path_ / name;
   requireSingleName(where, name);
-  struct stat info{};
-  const auto refuseAnythingButAFile = [&] {
-    if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
-      throw refusedFile(where, refusal(info.st_mode, "a regular file"));
-  };
-  // Looked at first, so that a device or a pipe is never opened.
-  refuseAnythingButAFile();
-  FileDescriptor file(failedByFaults(FileStep::Create)
-                          ? -1
-                          : ::openat(fd_.get(), name.c_str(),
-                                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (file.get() < 0) {
-    const int error = errno;
-    refuseAnythingButAFile();
-    throw cannotCreate(where, error);
-  }
-  // Emptied only once it is known to be a regular file other than the one being read.
-  if (::fstat(file.get(), &info) != 0) throw cannotCreate(where, errno);
-  if (!S_ISREG(info.st_mode)) throw refusedFile(where, refusal(info.st_mode, "a regular file"));
-  if (spare && identityOf(info) == *spare) throw refusedFile(where, "It is the file being read.");
-  // A new file is empty already; truncating it all the same costs ext4 a journal entry.
-  if (info.st_size != 0 && ::ftruncate(file.get(), 0) != 0) throw cannotCreate(where, errno);
-  FileSink sink(file.get(), where);
-  produce(sink);
-  if (closeReporting(file) != 0) throw cannotWrite(where, errno);
+  files::replaceAt({fd_.get(), name, where}, files::Flush::Never, spare, produce);
 }
 
-void writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const auto folder = path.parent_path();
-  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) throw cannotCreate(path, errno);
-  FolderHandle(std::move(fd), folder).writeFile(path.filename().string(),
-                                                [bytes](FileSink& sink) { sink.write(bytes); });
+void writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                    const std::optional<FileIdentity>& spare) {
+  FolderHandle(openParent(path), path.parent_path())
+      .writeFile(path.filename().string(), [bytes](FileSink& sink) { sink.write(bytes); }, spare);
 }
 
 }  // namespace tolvane

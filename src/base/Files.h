@@ -9,7 +9,10 @@
 #include <vector>
 
 // Every byte the program reads from or writes to disk goes through here. Reads take
-// regular files only; writes never replace anything but a regular file.
+// regular files only. Every write is whole or absent: the new bytes go into a temporary file
+// beside the target, which takes the target's name only when it is complete (no interrupt
+// leaves one, nor a crash where the file system has unnamed temporary files), and only a
+// regular file with write permission for its owner is ever replaced.
 namespace tolvane {
 
 // The most bytes that 32-bit offsets address: what a handset file can hold.
@@ -68,6 +71,10 @@ private:
   FileIdentity identity_;
 };
 
+// Which file stands at `path` (links followed); nullopt when there is none or it cannot be
+// looked at.
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);
+
 // The whole content of a regular file. Throws Error naming the file when it cannot be
 // opened or read, is no regular file, or holds more than `limit` bytes (refused before
 // reading).
@@ -122,16 +129,17 @@ private:
 
 using FileProducer = std::function<void(FileSink&)>;
 
-// Replaces `target` atomically: `produce` writes the new content into a temporary file
-// with a short name of its own in the same folder, which is flushed (to the disk, when it
-// replaces an existing file) and renamed over the target. A symbolic link at the target is
+// Replaces `target` (a handset file, a container) atomically with what `produce` writes:
+// written to a temporary file in the same folder, flushed to the disk when it replaces an
+// existing file, and only then put in the target's place. A symbolic link at the target is
 // followed and the file it names replaced. The target keeps its permission bits.
-// Throws CannotCreateFile when the target cannot be created or replaced at all: what
-// stands there is no regular file (RefusedTarget: a folder, device, pipe or socket, left as
-// it is), it is not writable (no write permission bit, or no write access), the temporary
-// file cannot be made, or the rename fails. A failure while the bytes are written is a
-// plain Error. On any failure, including an exception thrown by `produce`, the old file
-// stays as it was and no temporary file is left behind.
+// Throws CannotCreateFile when the target cannot be created or replaced at all:
+// RefusedTarget when what stands there is no regular file (a folder, device, pipe or
+// socket, left as it is) or has no write permission for its owner; CannotCreateFile when
+// the process may not write it, or the temporary file cannot be made or put in place. A
+// failure while the bytes are written is a plain Error. On any failure, including an
+// exception thrown by `produce`, the old file stays as it was, a new one does not appear,
+// and no temporary file is left behind.
 void replaceFile(const std::filesystem::path& target, const FileProducer& produce);
 void replaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
@@ -151,16 +159,19 @@ public:
   // made or opened.
   FolderHandle subfolder(const std::string& name) const;
 
-  // Creates the file `name` or empties and rewrites the regular file there, with what
-  // `produce` writes. RefusedTarget when a link, folder, device, pipe or socket stands at
-  // the name, or the file there is `spare` (the file being read); it is then left as it
-  // is. CannotCreateFile when the file cannot be created or opened; a failure while the
+  // Creates or replaces the file `name` with what `produce` writes, whole or not at all, as
+  // replaceFile does but without flushing it to the disk (extracted files, exported pictures
+  // and sounds are copies that can be made again). RefusedTarget when a link, folder,
+  // device, pipe or socket stands at the name, or the file there is `spare` (the file being
+  // read) or has no write permission for its owner; it is then left as it is.
+  // CannotCreateFile when the file cannot be created or put in place; a failure while the
   // bytes are written is a plain Error.
   void writeFile(const std::string& name, const FileProducer& produce,
                  const std::optional<FileIdentity>& spare = std::nullopt) const;
 
 private:
-  friend void writeWholeFile(const std::filesystem::path&, std::span<const std::uint8_t>);
+  friend void writeWholeFile(const std::filesystem::path&, std::span<const std::uint8_t>,
+                             const std::optional<FileIdentity>&);
   FolderHandle(FileDescriptor fd, std::filesystem::path path)
       : fd_(std::move(fd)), path_(std::move(path)) {}
 
@@ -168,10 +179,10 @@ private:
   std::filesystem::path path_;
 };
 
-// Creates `path` or rewrites the regular file there with `bytes`, directly (plain copies:
-// exported pictures, sounds, decoded streams). Refuses, as FolderHandle::writeFile does, a
-// link or anything but a regular file at the path; the folder part of the path may pass
-// through links.
-void writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Creates or replaces the file at `path` with `bytes` (plain copies: exported pictures,
+// sounds, decoded streams), as FolderHandle::writeFile does in the folder part of the path,
+// which may pass through links; `spare` is the file being read, which is never replaced.
+void writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                    const std::optional<FileIdentity>& spare = std::nullopt);
 
 }  // namespace tolvane

@@ -54,7 +54,7 @@ void requireProportion(const PictureHeader& header, std::size_t fileSize) {
 
 PictureSizeMismatch::PictureSizeMismatch(const std::filesystem::path& path, PictureSize declared,
                                          PictureSize expected)
-    : Error("The picture \"" + path.string() + "\" is " + sizeText(declared) + " pixels, not " +
+    : FileFailure(path, "The picture \"" + path.string() + "\" is " + sizeText(declared) + " pixels, not " +
             sizeText(expected)),
       declared(declared), expected(expected) {}
 
@@ -63,21 +63,21 @@ Picture loadPicture(const std::filesystem::path& path, std::optional<PictureSize
   const std::string extension = lowerExtension(path);
   const auto format = formatFor(extension);
   if (!format)
-    throw Error(prefix + "the extension \"" + extension +
+    throw FileFailure(path, prefix + "the extension \"" + extension +
                 "\" is none of .bmp, .jpg, .jpeg and .png");
   const auto bytes = readWholeFile(path);
   PictureHeader header;
   try {
     header = format->readHeader(bytes);
   } catch (const Error& e) {
-    throw Error(prefix + e.what());
+    throw FileFailure(path, prefix + e.what());
   }
   if (expected && header.size != *expected) throw PictureSizeMismatch(path, header.size, *expected);
   try {
     if (!expected) requireProportion(header, bytes.size());
     return format->read(bytes);
   } catch (const Error& e) {
-    throw Error(prefix + e.what());
+    throw FileFailure(path, prefix + e.what());
   }
 }
 

@@ -13,7 +13,7 @@ namespace tolvane {
 inline constexpr std::uint64_t kPixelsOfAnyFile = std::uint64_t{1} << 22;
 
 // A picture file whose size is not the one the caller expects.
-class PictureSizeMismatch : public Error {
+class PictureSizeMismatch : public FileFailure {
 public:
   PictureSizeMismatch(const std::filesystem::path& path, PictureSize declared, PictureSize expected);
   PictureSize declared;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace {
 
@@ -12,34 +13,45 @@ std::string subcommandNames(const CLI::App& group) {
   return names;
 }
 
+// The group or program last named on the command line.
+const CLI::App& deepestGiven(const CLI::App& app) {
+  const CLI::App* at = &app;
+  while (!at->get_subcommands().empty()) at = at->get_subcommands().front();
+  return *at;
+}
+
 }  // namespace
 
 CLI::App* addCommandGroup(CLI::App& app, const std::string& name, const std::string& description) {
   auto* group = app.add_subcommand(name, description);
-  // A word that is no subcommand lands in this hidden positional instead of being left
-  // over, where CLI11 would only say that a subcommand is required.
-  group
-      ->add_option_function<std::string>(
-          "SUBCOMMAND",
-          [group](const std::string& word) {
-            throw CLI::ValidationError("Unknown subcommand \"" + word + "\" of " + group->get_name() +
-                                       " (one of " + subcommandNames(*group) + ")");
-          })
-      ->group("");
-  group->callback([group] {
-    if (group->get_subcommands().empty()) throw CLI::RequiredError::Subcommand(1);
-  });
+  group->require_subcommand(1);
   return group;
 }
 
-const CLI::Validator& wholeNumber() {
-  static const CLI::Validator validator(
-      [](std::string& text) -> std::string {
+std::optional<std::string> missingCommand(const CLI::App& app) {
+  const CLI::App& at = deepestGiven(app);
+  if (at.get_subcommands([](const CLI::App*) { return true; }).empty()) return std::nullopt;
+  const std::string where = at.get_parent() ? " of " + at.get_name() : "";
+  // Words that name no command are left over, up to the program.
+  for (const auto& word : app.remaining())
+    if (!word.empty() && word.front() != '-')
+      return "Unknown command \"" + word + "\"" + where + " (one of " + subcommandNames(at) + ")";
+  return (at.get_parent() ? at.get_name() + " needs a command" : std::string("A command is needed")) + ": one of " +
+         subcommandNames(at);
+}
+
+CLI::Validator wholeNumber(std::uint64_t most) {
+  return CLI::Validator(
+      [most](std::string& text) -> std::string {
         const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
           return std::isdigit(c) != 0;
         });
-        return digits ? std::string() : "must be a whole number from 0 up, not \"" + text + "\"";
+        if (!digits) return "must be a whole number from 0 up, not \"" + text + "\"";
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || value > most)
+          return "the number " + text + " is too large: the most is " + std::to_string(most);
+        return {};
       },
       "NUMBER");
-  return validator;
 }

@@ -13,7 +13,9 @@
 #include "base/Errors.h"
 #include "cli/CommandGroup.h"
 #include "cli/Commands.h"
+#include "cli/ExitStatus.h"
 #include "cli/Json.h"
+#include "cli/Report.h"
 #include "cli/ProgressBar.h"
 #include "container/ContainerBuilder.h"
 #include "container/ContainerTree.h"
@@ -61,10 +63,11 @@ struct ContainerOptions {
   std::vector<std::string> entryPaths;
   fs::path folder;  // pack
   std::optional<fs::path> output;
+  bool all = false;
 };
 
 ContainerTree readTree(const FileSource& container, const fs::path& path) {
-  return readingAs(path, kContainerKind, [&] { return readContainerTree(container); });
+  return inFile(path, kContainerKind, [&] { return readContainerTree(container); });
 }
 
 void listContainer(const ContainerOptions& o) {
@@ -140,23 +143,24 @@ std::optional<std::vector<ContainerLeaf>> leavesAt(const ContainerTree& tree, co
   return std::nullopt;
 }
 
-// Says on stderr why a leaf was not written; false when it was refused.
+// Names what was written, or why the leaf was not; false when it was skipped.
 bool report(const LeafOutcome& outcome, const ContainerLeaf& leaf, std::uint64_t containerSize) {
-  const auto refused = [&] { return "refused: " + shownPath(leaf.names) + ": "; };
+  const auto item = shownPath(leaf.names);
   switch (outcome.result) {
     case LeafResult::FileWritten:
+      cli::reportWritten(outcome.target);
+      return true;
     case LeafResult::FolderMade:
+      cli::reportWritten(outcome.target / "");
       return true;
     case LeafResult::UnsafeName:
-      std::cerr << refused() << "its name would lead outside the target folder\n";
+      cli::reportSkipped(Error(item, "its name would lead outside the target folder"));
       return false;
     case LeafResult::RunsPastEnd:
-      std::cerr << refused() << kSizeErrorCaption
-                << ": its bytes run past the end of the container (offset " << leaf.file->DataOffset
-                << ", " << leaf.file->Size << " bytes, container " << containerSize << " bytes)\n";
+      cli::reportSkipped(Error(item, std::string(kSizeErrorCaption) + ": " + leaf.file->pastEndText(containerSize)));
       return false;
     case LeafResult::Refused:
-      std::cerr << refused() << outcome.refusal << "\n";
+      cli::reportSkipped(Error(item, outcome.refusal));
       return false;
   }
   return false;
@@ -166,13 +170,13 @@ void extractContainer(const ContainerOptions& o) {
   const FileSource container(o.file);
   const auto tree = readTree(container, o.file);
   std::vector<ContainerLeaf> leaves;
-  bool refused = false;
+  bool skipped = false;
   if (o.entryPaths.empty()) leaves = leavesOf(tree);
   for (const auto& entryPath : o.entryPaths) {
     auto found = leavesAt(tree, entryPath);
     if (!found) {
-      std::cerr << "refused: " << entryPath << ": no such entry in the container\n";
-      refused = true;
+      cli::reportSkipped(Error(entryPath, "no such entry in the container"));
+      skipped = true;
       continue;
     }
     leaves.insert(leaves.end(), found->begin(), found->end());
@@ -180,32 +184,47 @@ void extractContainer(const ContainerOptions& o) {
   Extractor extractor(container, o.into ? *o.into : extractionFolder(o.file));
   ProgressBar bar("Extracting", leaves.size());
   for (const auto& leaf : leaves) {
-    if (!report(extractor.extract(leaf), leaf, container.size())) refused = true;
+    if (!report(extractor.extract(leaf), leaf, container.size())) skipped = true;
     bar.step();
   }
-  if (refused) throw CLI::RuntimeError(1);
+  if (skipped) throw CLI::RuntimeError(cli::kExitFailed);
 }
 
 // ---- pack -------------------------------------------------------------------------
 
-std::uint64_t countFiles(const FolderReader& folder) {
-  const auto listing = listFolder(folder);
+std::uint64_t countFiles(const FolderReader& folder, PackRule rule) {
+  const auto listing = listFolder(folder, rule);
   std::uint64_t count = listing.files.size();
-  for (const auto& sub : listing.folders) count += countFiles(folder.subfolder(sub.listed));
+  for (const auto& sub : listing.folders) count += countFiles(folder.subfolder(sub.listed), rule);
   return count;
 }
 
+// One line per entry left out, then their count, on stderr.
+void reportLeftOut(const std::vector<LeftOut>& leftOut, PackRule rule) {
+  if (leftOut.empty()) return;
+  for (const auto& entry : leftOut) cli::reportLine("left out: " + leftOutLine(entry));
+  cli::reportLine(std::to_string(leftOut.size()) + (leftOut.size() == 1 ? " entry" : " entries") + " left out" +
+                  (rule == PackRule::Usual ? " (--all packs hidden entries and read-only files too)" : ""));
+}
+
 void packFolder(const ContainerOptions& o) {
+  const auto rule = o.all ? PackRule::All : PackRule::Usual;
   std::optional<ProgressBar> bar;
-  if (ProgressBar::wanted()) bar.emplace("Packing", countFiles(FolderReader::open(o.folder)));
-  const auto built = buildContainer(o.folder, [&bar](std::string_view) {
-    if (bar) bar->step();
-  });
+  if (ProgressBar::wanted()) bar.emplace("Packing", countFiles(FolderReader::open(o.folder), rule));
+  const auto built = buildContainer(
+      o.folder,
+      [&bar](std::string_view) {
+        if (bar) bar->step();
+      },
+      rule);
   bar.reset();
   const auto name = packedFolderName(o.folder);
   const auto beside = fs::absolute(o.folder).lexically_normal() / ".." /
                       (name.string() + (built.system ? ".cnt" : ".bin"));
-  built.save(o.output ? *o.output : beside.lexically_normal());
+  const auto target = o.output ? *o.output : beside.lexically_normal();
+  built.save(target);
+  cli::reportWritten(target);
+  reportLeftOut(built.leftOut, rule);
   std::cout << sizeText(built.totalSize()) << "\n";
 }
 
@@ -221,15 +240,22 @@ void addContainerCommands(CLI::App& app) {
   list->callback([o] { listContainer(*o); });
 
   auto* extract = container->add_subcommand(
-      "extract", "Write the container's files (or the named entries) beside it or into DIR");
+      "extract",
+      "Write the container's files (or the named entries) beside it or into DIR; an entry that cannot be "
+      "written is skipped, named with its reason, and the status is then 1");
   extract->add_option("FILE", o->file, "Container file")->required();
-  extract->add_option("--into", o->into, "Folder to write into (default: the container's folder)");
+  extract->add_option("--into", o->into, "Folder to write into, made when missing (default: the container's folder)");
   extract->add_option("PATH", o->entryPaths, "Entries to write, names joined with \"/\" from the root");
   extract->callback([o] { extractContainer(*o); });
 
   auto* pack = container->add_subcommand("pack", "Pack a folder into a new container");
+  pack->footer(
+      "Folders and files are packed, but not hidden ones (a name starting with \".\") nor read-only files,\n"
+      "unless --all; symbolic links, named pipes, devices and sockets never. Each entry left out is\n"
+      "named on stderr, then their count.");
   pack->add_option("FOLDER", o->folder, "Folder to pack")->required()->check(CLI::ExistingDirectory);
   pack->add_option("-o,--output", o->output,
                    "Container to write (default: beside the folder, .cnt for System, else .bin)");
+  pack->add_flag("--all", o->all, "Pack hidden folders and files and read-only files too");
   pack->callback([o] { packFolder(*o); });
 }

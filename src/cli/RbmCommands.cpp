@@ -17,7 +17,10 @@
 #include "base/PictureLoader.h"
 #include "cli/CommandGroup.h"
 #include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/Report.h"
 #include "rbm/RbmArchive.h"
+#include "rbm/RbmRecords.h"
 #include "rbm/RbmSplice.h"
 
 namespace tolvane {
@@ -40,20 +43,12 @@ const CodecMessageSink kFailOnMessage = failOnCodecMessage;
 
 RbmArchive readArchive(const fs::path& file) { return RbmArchive::load(readWholeFile(file), file.string()); }
 
-// Runs `step` on the archive in `file`; an Error it throws is told with the file's name.
-template <typename Step>
-auto inArchive(const fs::path& file, Step step) {
-  try {
-    return step();
-  } catch (const Error& e) {
-    throw Error(file.string() + ": " + e.what());
-  }
-}
-
 std::size_t indexOf(const fs::path& file, const RbmArchive& archive, std::uint32_t number) {
   if (number > archive.imageCount())
-    throw Error(file.string() + ": there is no RBM image " + std::to_string(number) + ": the archive has " +
-                std::to_string(archive.imageCount()) + " images");
+    inFile(file, [&] {
+      throw Error("there is no RBM image " + std::to_string(number) + ": the archive has " +
+                  std::to_string(archive.imageCount()) + " images");
+    });
   return number - 1;
 }
 
@@ -70,12 +65,29 @@ const char* statusName(RbmImageStatus status) {
   return "read_error";
 }
 
-std::string imageJson(std::size_t k, const RbmImageInfo& info) {
+// What the list says of one image: the browser's checks first; an image that passes them
+// all but whose record overlaps another image's is listed as overlapping that image.
+struct ListedImage {
+  RbmImageInfo info;
+  std::optional<std::size_t> overlaps;
+};
+
+ListedImage listedImage(const RbmArchive& archive, const RbmRecords& records, std::size_t k) {
+  ListedImage listed{archive.inspect(k), std::nullopt};
+  if (listed.info.status != RbmImageStatus::Ok) return listed;
+  listed.overlaps = records.overlapping(k);
+  if (listed.overlaps) listed.info.problem = rbmOverlapProblem(records, k, *listed.overlaps);
+  return listed;
+}
+
+std::string imageJson(std::size_t k, const ListedImage& listed) {
   const auto field = [](const char* name, std::uint64_t value) {
     return ",\"" + std::string(name) + "\":" + std::to_string(value);
   };
-  std::string out =
-      "{\"number\":" + std::to_string(k + 1) + ",\"status\":\"" + statusName(info.status) + "\"";
+  const auto& info = listed.info;
+  std::string out = "{\"number\":" + std::to_string(k + 1) + ",\"status\":\"" +
+                    (listed.overlaps ? "overlaps" : statusName(info.status)) + "\"";
+  if (listed.overlaps) out += field("overlaps_image", *listed.overlaps + 1);
   out += field("entry_marker", info.entry.EntryMarker) + field("entry_spare", info.entry.EntrySpare) +
          field("offset", info.entry.ImageOffset) + field("record_size", info.entry.RecordSize);
   if (const auto& h = info.header)
@@ -87,8 +99,11 @@ std::string imageJson(std::size_t k, const RbmImageInfo& info) {
 }
 
 // "2\tok\t10 x 10\t16 bits\t200 bytes", then what is wrong with an image that is not ok.
-std::string imageLine(std::size_t k, const RbmImageInfo& info) {
-  std::string line = std::to_string(k + 1) + "\t" + statusName(info.status);
+std::string imageLine(std::size_t k, const ListedImage& listed) {
+  const auto& info = listed.info;
+  std::string line = std::to_string(k + 1) + "\t" +
+                     (listed.overlaps ? "overlaps image " + std::to_string(*listed.overlaps + 1)
+                                      : std::string(statusName(info.status)));
   if (const auto& h = info.header)
     line += "\t" + std::to_string(h->Width) + " x " + std::to_string(h->Height) + "\t" +
             std::to_string(h->BitFormat) + " bits\t" + std::to_string(h->ImageDataSize) + " bytes";
@@ -98,14 +113,15 @@ std::string imageLine(std::size_t k, const RbmImageInfo& info) {
 
 void listImages(const RbmOptions& options) {
   const auto archive = readArchive(options.file);
+  const RbmRecords records(archive.bytes(), archive.index());
   std::string out;
   if (options.json) out = "{\"image_count\":" + std::to_string(archive.header().ImageCount) + ",\"images\":[";
   for (std::size_t k = 0; k < archive.imageCount(); ++k) {
-    const auto info = archive.inspect(k);
+    const auto listed = listedImage(archive, records, k);
     if (options.json)
-      out += (k ? "," : "") + imageJson(k, info);
+      out += (k ? "," : "") + imageJson(k, listed);
     else
-      out += imageLine(k, info);
+      out += imageLine(k, listed);
   }
   if (options.json) out += "]}\n";
   std::cout << out;
@@ -113,29 +129,35 @@ void listImages(const RbmOptions& options) {
 
 // ---- export -----------------------------------------------------------------------
 
-// Every image asked for is checked before the first picture is written.
+// Every image asked for that can be shown is written; each one that cannot is named with
+// the reason, and the command then ends with status 1.
 void exportImages(const RbmOptions& options) {
   const auto archive = readArchive(options.file);
   std::vector<std::size_t> wanted;
   for (const auto number : options.numbers) wanted.push_back(indexOf(options.file, archive, number));
   if (options.numbers.empty())
     for (std::size_t k = 0; k < archive.imageCount(); ++k) wanted.push_back(k);
-  bool refused = false;
-  for (const auto k : wanted)
-    if (const auto info = archive.inspect(k); info.status != RbmImageStatus::Ok) {
-      std::cerr << options.file.string() << ": " << info.problem << "\n";
-      refused = true;
-    }
-  if (refused) throw CLI::RuntimeError(1);
-
-  const auto folder = options.into ? *options.into : options.file.parent_path();
+  const auto folder = FolderHandle::open(options.into ? *options.into : folderOf(options.file), true);
+  const auto reading = fileIdentity(options.file);
+  bool skipped = false;
   for (const auto k : wanted) {
-    const auto header = archive.imageHeader(k);
-    const auto picture =
-        inArchive(options.file, [&] { return archive.decodeImage(k, header, kFailOnMessage); });
-    const auto name = withSuffix(options.file.filename(), std::to_string(k + 1) + ".BMP");
-    writeWholeFile(folder / name, writeBmp(*picture));
+    const auto info = archive.inspect(k);
+    if (info.status != RbmImageStatus::Ok) {
+      cli::reportSkipped(Error(info.problem));
+      skipped = true;
+      continue;
+    }
+    const auto picture = archive.decodeImage(k, *info.header, kFailOnMessage);
+    const auto name = withSuffix(options.file.filename(), rbmExportSuffix(k));
+    try {
+      folder.writeFile(name.string(), [&](FileSink& sink) { sink.write(writeBmp(*picture)); }, reading);
+      cli::reportWritten(folder.path() / name);
+    } catch (const RefusedTarget& e) {
+      cli::reportSkipped(e, rbmImageLabel(k));
+      skipped = true;
+    }
   }
+  if (skipped) throw CLI::RuntimeError(cli::kExitFailed);
 }
 
 // ---- replace ----------------------------------------------------------------------
@@ -143,15 +165,18 @@ void exportImages(const RbmOptions& options) {
 void replaceImage(const RbmOptions& options) {
   const auto archive = readArchive(options.file);
   const auto k = indexOf(options.file, archive, options.number);
-  const auto header = inArchive(options.file, [&] { return archive.imageHeader(k); });
+  const auto header = inFile(options.file, [&] { return archive.imageHeader(k); });
   if (!header.hasCodecBitFormat())
-    throw Error(options.file.string() + ": " + rbmImageLabel(k) + ": its BitFormat " +
-                std::to_string(header.BitFormat) +
-                " is neither 16 nor 18 in its low 8 bits: it cannot be replaced");
+    inFile(options.file, [&] {
+      throw Error(rbmImageLabel(k), "its BitFormat " + std::to_string(header.BitFormat) +
+                                        " is neither 16 nor 18 in its low 8 bits: it cannot be replaced");
+    });
   auto picture = loadPicture(options.picture, PictureSize{header.Width, header.Height});
   const auto stream = EncodeBitmap(picture, header.codecBitFormat(), false, kFailOnMessage);
-  const auto splice = inArchive(options.file, [&] { return RbmSplice(archive.bytes(), k, stream->bytes()); });
-  splice.save(options.output.value_or(options.file));
+  const auto splice = inFile(options.file, [&] { return RbmSplice(archive.bytes(), k, stream->bytes()); });
+  const auto target = options.output.value_or(options.file);
+  splice.save(target);
+  cli::reportWritten(target);
 }
 
 }  // namespace
@@ -169,10 +194,12 @@ void addRbmCommands(CLI::App& app) {
   list->callback([options] { tolvane::listImages(*options); });
 
   auto* exportImages = rbm->add_subcommand(
-      "export", "Save images as BMP files named as the window names them (icons.rbm: icons1.BMP, ...)");
+      "export",
+      "Save images as BMP files named as the window names them (icons.rbm: icons1.BMP, ...); an image "
+      "that cannot be shown is skipped, named with its reason, and the status is then 1");
   exportImages->add_option("FILE", options->file, "RBM archive")->required();
-  exportImages->add_option("--into", options->into, "Folder to write into (default: the archive's folder)")
-      ->check(CLI::ExistingDirectory);
+  exportImages->add_option("--into", options->into,
+                           "Folder to write into, made when missing (default: the archive's folder)");
   exportImages->add_option("N", options->numbers, "Numbers of the images to save, from 1 (default: all)")
       ->check(CLI::Range(1u, 4294967295u));
   exportImages->callback([options] { tolvane::exportImages(*options); });

@@ -15,8 +15,10 @@
 #include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/Report.h"
 #include "rsr/LanguageNames.h"
 #include "rsr/RsrFormat.h"
+#include "rsr/RsrLanguages.h"
 
 namespace tolvane {
 namespace {
@@ -29,23 +31,6 @@ struct RsrOptions {
   std::string text;
   bool json = false;
 };
-
-RSRTable readTable(const std::filesystem::path& file) {
-  const auto bytes = readWholeFile(file);
-  return readingAs(file, "an RSR string table", [&] {
-    auto table = ReadRSR(bytes);
-    if (!table)
-      throw FormatError("its version byte is " + std::to_string(bytes[0]) + ", not 1");
-    return std::move(*table);
-  });
-}
-
-std::vector<std::string>& stringsOf(RSRTable& table, std::size_t language) {
-  if (language >= table.RSRStrings.size())
-    throw Error("There is no language " + std::to_string(language) + ": the table has " +
-                std::to_string(table.RSRStrings.size()) + " languages, numbered from 0");
-  return table.RSRStrings[language];
-}
 
 void printLanguages(const RSRTable& table, bool json) {
   const auto& header = table.Header;
@@ -68,8 +53,8 @@ void printLanguages(const RSRTable& table, bool json) {
   }
 }
 
-void printStrings(RSRTable& table, std::size_t language, bool json) {
-  const auto& strings = stringsOf(table, language);
+void printStrings(const RSRTable& table, std::size_t language, bool json) {
+  const auto& strings = LanguageStrings(table, language);
   if (json) {
     std::cout << "{\"lang_id\":" << table.Header.Langs[language].LangId << ",\"strings\":[";
     for (std::size_t j = 0; j < strings.size(); ++j)
@@ -81,24 +66,34 @@ void printStrings(RSRTable& table, std::size_t language, bool json) {
     std::cout << j << '\t' << cp1252ToUtf8(strings[j]) << '\n';
 }
 
-// The file reads back as set: text must be Windows-1252 and hold no zero byte.
+// The file reads back as set.
 std::string storableText(const std::string& utf8) {
-  const auto bytes = utf8ToCp1252(utf8);
-  if (!bytes) throw Error("The text cannot be stored: it holds characters outside Windows-1252");
-  if (bytes->find('\0') != std::string::npos)
-    throw Error("The text cannot be stored: a zero byte would end the string");
-  return *bytes;
+  auto text = RSRTextOf(utf8);
+  switch (text.refusal) {
+    case RSRTextRefusal::NotWindows1252:
+      throw CLI::ValidationError("TEXT", "it cannot be stored: it holds characters outside Windows-1252");
+    case RSRTextRefusal::ZeroByte:
+      throw CLI::ValidationError("TEXT", "it cannot be stored: a zero byte would end the string");
+    case RSRTextRefusal::None:
+      break;
+  }
+  return std::move(text.bytes);
 }
 
 void setString(const RsrOptions& options) {
-  auto table = readTable(options.file);
-  auto& strings = stringsOf(table, options.language);
-  if (options.index >= strings.size())
-    throw Error("There is no string " + std::to_string(options.index) + " in language " +
-                std::to_string(options.language) + ": it has " + std::to_string(strings.size()) +
-                " strings, numbered from 0");
-  strings[options.index] = storableText(options.text);
-  replaceFile(options.output.empty() ? options.file : options.output, WriteRSR(table));
+  const auto text = storableText(options.text);
+  auto table = LoadRSR(options.file);
+  inFile(options.file, [&] {
+    auto& strings = LanguageStrings(table, options.language);
+    if (options.index >= strings.size())
+      throw Error("There is no string " + std::to_string(options.index) + " in language " +
+                  std::to_string(options.language) + ": it has " + std::to_string(strings.size()) +
+                  " strings, numbered from 0");
+    strings[options.index] = text;
+  });
+  const auto target = options.output.empty() ? options.file : options.output;
+  replaceFile(target, WriteRSR(table));
+  cli::reportWritten(target);
 }
 
 }  // namespace
@@ -113,9 +108,7 @@ void addRsrCommands(CLI::App& app) {
       "langs", "List the languages: position, LangId, name and number of strings, tab-separated");
   langs->add_option("FILE", options->file, "RSR file")->required();
   langs->add_flag("--json", options->json, "Print JSON");
-  langs->callback([options] {
-    tolvane::printLanguages(tolvane::readTable(options->file), options->json);
-  });
+  langs->callback([options] { tolvane::printLanguages(tolvane::LoadRSR(options->file), options->json); });
 
   auto* strings = rsr->add_subcommand(
       "strings", "List the strings of a language: index and text, tab-separated (--json for exact text)");
@@ -125,8 +118,8 @@ void addRsrCommands(CLI::App& app) {
       ->check(wholeNumber());
   strings->add_flag("--json", options->json, "Print JSON");
   strings->callback([options] {
-    auto table = tolvane::readTable(options->file);
-    tolvane::printStrings(table, options->language, options->json);
+    const auto table = tolvane::LoadRSR(options->file);
+    tolvane::inFile(options->file, [&] { tolvane::printStrings(table, options->language, options->json); });
   });
 
   auto* set = rsr->add_subcommand(

@@ -16,6 +16,7 @@
 #include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/Report.h"
 #include "rsr/LanguageNames.h"
 #include "rsr/PoExport.h"
 #include "rsr/PoImport.h"
@@ -34,20 +35,8 @@ struct TranslationOptions {
   std::size_t language = 0, source = 0;
   std::uint32_t langId = 0;
   bool json = false;
+  bool anyLanguage = false;
 };
-
-// The table in `file`; every failure names the file, since diff reads two.
-RSRTable readTableFile(const fs::path& file) {
-  const auto bytes = readWholeFile(file);
-  std::optional<RSRTable> table;
-  try {
-    table = ReadRSR(bytes);
-  } catch (const Error& e) {
-    throw Error(file.string() + ": " + e.what());
-  }
-  if (!table) throw Error(file.string() + ": " + std::string(kRSRRejectedText));
-  return std::move(*table);
-}
 
 std::string utcNow() {
   const auto now = std::time(nullptr);
@@ -58,27 +47,45 @@ std::string utcNow() {
   return text;
 }
 
-void saveTable(const fs::path& target, const RSRTable& table) { replaceFile(target, WriteRSR(table)); }
+void saveTable(const fs::path& target, const RSRTable& table) {
+  replaceFile(target, WriteRSR(table));
+  cli::reportWritten(target);
+}
 
 // ---- export-po / import-po --------------------------------------------------------
 
 void exportPo(const TranslationOptions& o) {
-  const auto table = readTableFile(o.file);
-  const auto po = ExportPo(table, {o.language, o.source, o.file.filename().string(), utcNow()});
+  const auto table = LoadRSR(o.file);
+  const auto po =
+      inFile(o.file, [&] { return ExportPo(table, {o.language, o.source, o.file.filename().string(), utcNow()}); });
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(po.text.data()), po.text.size());
-  if (o.output)
+  if (o.output) {
     replaceFile(*o.output, bytes);
-  else
+    cli::reportWritten(*o.output);
+  } else {
     std::cout << po.text << std::flush;
+  }
   if (po.markedFuzzy)
     std::cerr << po.markedFuzzy << (po.markedFuzzy == 1 ? " entry" : " entries")
               << " marked fuzzy: text and source differ in a line break at the start or end, "
                  "which msgfmt -c refuses in a translated entry\n";
 }
 
+// A PO file exported for another language would put its texts where they do not belong.
+void checkLanguageOfPo(const TranslationOptions& o, const RSRTable& table, const PoCatalog& catalog) {
+  const auto langId = PoHeaderField(catalog, "X-Rsr-LangId");
+  const auto target = table.Header.Langs[o.language].LangId;
+  if (!langId || *langId == std::to_string(target)) return;
+  throw Error(catalog.name + ": its X-Rsr-LangId is " + *langId + ", not the LangId of " +
+              LanguageLabel(table, o.language) + " of " + o.file.string() +
+              ": nothing imported (--any-lang imports it anyway)");
+}
+
 void importPo(const TranslationOptions& o) {
-  auto table = readTableFile(o.file);
+  auto table = LoadRSR(o.file);
+  inFile(o.file, [&] { LanguageStrings(table, o.language); });
   const auto catalog = ReadPoFile(o.po);
+  if (!o.anyLanguage) checkLanguageOfPo(o, table, catalog);
   const auto summary = ImportPo(table, o.language, catalog);
   const auto target = o.output.value_or(o.file);
   // A rewrite would normalise the table (see the README), so an import that changes no
@@ -94,8 +101,8 @@ void importPo(const TranslationOptions& o) {
 // ---- add-lang ---------------------------------------------------------------------
 
 void addLanguage(const TranslationOptions& o) {
-  auto table = readTableFile(o.file);
-  const auto position = AddLanguage(table, o.langId, o.source);
+  auto table = LoadRSR(o.file);
+  const auto position = inFile(o.file, [&] { return AddLanguage(table, o.langId, o.source); });
   saveTable(o.output.value_or(o.file), table);
   std::cout << "added " << LanguageLabel(table, position) << " with "
             << table.RSRStrings[position].size() << " strings copied from "
@@ -175,7 +182,7 @@ void printDiffText(const RsrDiff& diff) {
 void diffTables(const TranslationOptions& o) {
   std::optional<RsrDiff> diff;
   try {
-    diff = DiffRSR(readTableFile(o.file), readTableFile(o.other));
+    diff = DiffRSR(LoadRSR(o.file), LoadRSR(o.other));
   } catch (const std::exception& e) {
     std::cerr << "tolvane-cli: " << e.what() << '\n';
     throw CLI::RuntimeError(2);
@@ -215,6 +222,8 @@ void addRsrTranslationCommands(CLI::App& app) {
   importPo->add_option("LANG", options->language, languageHelp)->required()->check(position);
   importPo->add_option("PO", options->po, "PO file to read")->required();
   importPo->add_option("-o,--output", options->output, "Write the table to this file instead");
+  importPo->add_flag("--any-lang", options->anyLanguage,
+                     "Import even when the PO's X-Rsr-LangId is not the LangId of LANG (it is refused then)");
   importPo->callback([options] { tolvane::importPo(*options); });
 
   auto* addLang = rsr->add_subcommand(

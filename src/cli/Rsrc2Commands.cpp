@@ -18,6 +18,8 @@
 #include "base/PictureLoader.h"
 #include "cli/CommandGroup.h"
 #include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/Report.h"
 #include "cli/Json.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2FrameTime.h"
@@ -40,16 +42,6 @@ struct Rsrc2Options {
   bool json = false;
 };
 
-// Runs `read` on the open file; an error names the file it was read from.
-template <typename Read>
-auto fromFile(const fs::path& file, Read read) {
-  try {
-    return read();
-  } catch (const Error& e) {
-    throw Error(file.string() + ": " + e.what());
-  }
-}
-
 // A whole number from `low` to `high` written with decimal digits only.
 std::optional<std::uint32_t> numberIn(std::string_view text, std::uint32_t low, std::uint32_t high) {
   std::uint32_t value = 0;
@@ -62,65 +54,100 @@ std::optional<std::uint32_t> numberIn(std::string_view text, std::uint32_t low, 
 
 int animationOf(std::string_view text) {
   if (const auto number = numberIn(text, 1, kRSRC2Animations)) return int(*number) - 1;
-  throw Error("Invalid animation \"" + std::string(text) + "\": give a number from 1 to 4");
+  throw CLI::ValidationError("ANIMATION", "\"" + std::string(text) + "\" is no animation: give a number from 1 to 4");
 }
 
-// "internal", "external" or ANIMATION:FRAME, both numbered from 1.
-RSRC2Target targetOf(const std::string& text, const RSRC2File& file) {
+// "internal", "external" or ANIMATION:FRAME, both numbered from 1; a frame the animation
+// does not have is a failure of the file's, named with it.
+RSRC2Target targetOf(const Rsrc2Options& o, const RSRC2File& file) {
+  const std::string& text = o.target;
   if (text == "internal") return RSRC2Target::internalPicture();
   if (text == "external") return RSRC2Target::externalPicture();
   const auto colon = text.find(':');
   const auto animation = numberIn(std::string_view(text).substr(0, colon), 1, kRSRC2Animations);
-  if (colon == std::string::npos || !animation)
-    throw Error("Invalid target \"" + text +
-                "\": give internal, external or ANIMATION:FRAME (animation 1 to 4, frame from 1)");
+  const auto frame = colon == std::string::npos ? std::nullopt
+                                                : numberIn(std::string_view(text).substr(colon + 1), 1, 0xFFFFFFFFu);
+  if (!animation || !frame)
+    throw CLI::ValidationError("TARGET", "\"" + text +
+                                             "\" is no target: give internal, external or ANIMATION:FRAME "
+                                             "(animation 1 to 4, frame from 1)");
   const auto frames = RSRC2UsedFrames(file.table, int(*animation) - 1);
-  const auto frame = numberIn(std::string_view(text).substr(colon + 1), 1, frames);
-  if (!frame)
-    throw Error("Invalid target \"" + text + "\": animation " + std::to_string(*animation) + " has " +
-                std::to_string(frames) + " frames, numbered from 1");
+  if (*frame > frames)
+    inFile(o.file, [&] {
+      throw Error("there is no frame " + std::to_string(*frame) + " of animation " + std::to_string(*animation) +
+                  ": it has " + std::to_string(frames) + " frames, numbered from 1");
+    });
   return RSRC2Target::frame(int(*animation) - 1, *frame - 1);
+}
+
+std::optional<std::uint32_t> durationOf(const Rsrc2Options& o) {
+  if (!o.duration) return std::nullopt;
+  if (const auto time = ParseFrameTime(*o.duration)) return time;
+  throw CLI::ValidationError("--duration", "\"" + *o.duration +
+                                               "\" is no frame time: give whole milliseconds from 0 to 4294967295 "
+                                               "(-2147483648 to -1 stand for 2147483648 to 4294967295)");
 }
 
 // --- info -----------------------------------------------------------------------------
 
+bool pastTheEnd(const RSRC2File& file, RSRC2Place place) {
+  return std::uint64_t{place.offset} + place.size > file.image.size();
+}
+
+std::string pastEndJson(const RSRC2File& file, RSRC2Place place) {
+  return pastTheEnd(file, place) ? ",\"past_end\":true" : "";
+}
+
 void printInfoJson(const RSRC2File& file) {
   const auto& h = file.header;
+  const auto still = [&](const char* name, RSRC2Target target) {
+    return pastTheEnd(file, RSRC2PlaceOf(file, target)) ? ",\"" + std::string(name) + "_past_end\":true" : "";
+  };
   std::ostringstream out;
   out << "{\"header\":{\"internal_offset\":" << h.InternalOffset << ",\"internal_size\":" << h.InternalSize
       << ",\"external_offset\":" << h.ExternalOffset << ",\"external_size\":" << h.ExternalSize
       << ",\"follows_internal\":" << h.FollowsInternal << ",\"follows_all\":" << h.FollowsAll
       << ",\"internal_width\":" << h.InternalWidth << ",\"internal_height\":" << h.InternalHeight
       << ",\"external_width\":" << h.ExternalWidth << ",\"external_height\":" << h.ExternalHeight
-      << ",\"has_internal\":" << h.HasInternal << ",\"has_external\":" << h.HasExternal << "},\"animations\":[";
+      << ",\"has_internal\":" << h.HasInternal << ",\"has_external\":" << h.HasExternal
+      << still("internal", RSRC2Target::internalPicture()) << still("external", RSRC2Target::externalPicture())
+      << "},\"animations\":[";
   for (int animation = 0; animation < kRSRC2Animations; ++animation) {
     out << (animation ? "," : "") << "{\"number\":" << animation + 1
         << ",\"name\":" << jsonString(kRSRC2AnimationNames[std::size_t(animation)]) << ",\"frames\":[";
     const auto& slots = RSRC2Slots(file.table, animation);
     for (std::uint32_t slot = 0; slot < RSRC2UsedFrames(file.table, animation); ++slot)
       out << (slot ? "," : "") << "{\"offset\":" << slots[slot].Offset << ",\"size\":" << slots[slot].Size
-          << ",\"duration\":" << slots[slot].Duration << "}";
+          << ",\"duration\":" << slots[slot].Duration
+          << pastEndJson(file, {slots[slot].Offset, slots[slot].Size}) << "}";
     out << "]}";
   }
   out << "],\"sounds\":[";
   for (int section = 0; section < 2; ++section) {
     const auto place = RSRC2SoundPlace(file.table, section);
     out << (section ? "," : "") << "{\"name\":" << jsonString(kRSRC2SoundNames[std::size_t(section)])
-        << ",\"offset\":" << place.offset << ",\"size\":" << place.size << "}";
+        << ",\"offset\":" << place.offset << ",\"size\":" << place.size << pastEndJson(file, place) << "}";
   }
   out << "]}\n";
   std::cout << out.str();
 }
 
+// ", past the end of the file (34500 bytes)" for an item whose bytes the file does not hold.
+std::string pastEndText(const RSRC2File& file, RSRC2Place place) {
+  return pastTheEnd(file, place) ? ", past the end of the file (" + std::to_string(file.image.size()) + " bytes)"
+                                 : "";
+}
+
 void printInfoText(const RSRC2File& file) {
   const auto& h = file.header;
-  const auto still = [](const char* name, std::uint32_t width, std::uint32_t height, std::uint32_t offset,
-                        std::uint32_t size, std::uint32_t present) {
-    std::cout << name << ": " << width << " x " << height << ", " << size << " bytes at " << offset
-              << (present == 1 ? "" : " (not present)") << '\n';
+  const auto still = [&](const char* name, RSRC2Target target, std::uint32_t width, std::uint32_t height,
+                         std::uint32_t present) {
+    const auto place = RSRC2PlaceOf(file, target);
+    std::cout << name << ": " << width << " x " << height << ", " << place.size << " bytes at " << place.offset
+              << (present == 1 ? "" : " (not present)") << pastEndText(file, place) << '\n';
   };
-  still("internal picture", h.InternalWidth, h.InternalHeight, h.InternalOffset, h.InternalSize, h.HasInternal);
-  still("external picture", h.ExternalWidth, h.ExternalHeight, h.ExternalOffset, h.ExternalSize, h.HasExternal);
+  still("internal picture", RSRC2Target::internalPicture(), h.InternalWidth, h.InternalHeight, h.HasInternal);
+  still("external picture", RSRC2Target::externalPicture(), h.ExternalWidth, h.ExternalHeight, h.HasExternal);
   std::cout << "follows internal: " << h.FollowsInternal << ", follows all: " << h.FollowsAll << '\n';
   for (int animation = 0; animation < kRSRC2Animations; ++animation) {
     const auto frames = RSRC2UsedFrames(file.table, animation);
@@ -129,70 +156,84 @@ void printInfoText(const RSRC2File& file) {
     const auto& slots = RSRC2Slots(file.table, animation);
     for (std::uint32_t slot = 0; slot < frames; ++slot)
       std::cout << "  frame " << slot + 1 << ": " << slots[slot].Size << " bytes at " << slots[slot].Offset << ", "
-                << slots[slot].Duration << " ms\n";
+                << slots[slot].Duration << " ms" << pastEndText(file, {slots[slot].Offset, slots[slot].Size})
+                << '\n';
   }
   for (int section = 0; section < 2; ++section) {
     const auto place = RSRC2SoundPlace(file.table, section);
     std::cout << kRSRC2SoundNames[std::size_t(section)] << " sound: " << place.size << " bytes at "
-              << place.offset << '\n';
+              << place.offset << pastEndText(file, place) << '\n';
   }
 }
 
 // --- export and sounds ----------------------------------------------------------------
 
-// Where the window puts a file derived from the RSRC2 file's name, or into `into`.
-fs::path derivedName(const Rsrc2Options& o, const std::string& suffix) {
-  const auto beside = o.into ? *o.into / o.file.filename() : o.file;
-  return withSuffix(beside, suffix);
-}
+// Where the files go: --into, made when missing, or the RSRC2 file's folder.
+FolderHandle exportFolder(const Rsrc2Options& o) { return FolderHandle::open(o.into ? *o.into : folderOf(o.file), true); }
 
-// Writes what `bytes` gives, or reports on stderr why it could not; false when refused.
+// Writes what `bytes` gives under the window's name for the item; an item that cannot be
+// read, or a name at which nothing may be written, is skipped and named. False when skipped.
 template <typename Bytes>
-bool writeOne(const Rsrc2Options& o, const fs::path& target, Bytes bytes) {
+bool exportItem(const Rsrc2Options& o, const FolderHandle& folder, const std::string& item,
+                std::string_view suffix, Bytes bytes) {
+  const auto name = withSuffix(o.file.filename(), suffix).string();
+  std::size_t written = 0;
   try {
-    writeWholeFile(target, bytes());
+    folder.writeFile(
+        name,
+        [&](FileSink& sink) {
+          const auto data = bytes();
+          written = data.size();
+          sink.write(data);
+        },
+        fileIdentity(o.file));
+  } catch (const RefusedTarget& e) {
+    cli::reportSkipped(e, item);
+    return false;
+  } catch (const FileFailure&) {
+    throw;  // the folder or the disk fails every item alike
   } catch (const Error& e) {
-    std::cerr << "refused: " << o.file.string() << ": " << e.what() << '\n';
+    cli::reportSkipped(e, e.item().empty() ? item : std::string());
     return false;
   }
-  std::cout << target.string() << '\n';
+  cli::reportWritten(folder.path() / name, written == 0 ? "empty: the " + item + " has 0 bytes" : "");
   return true;
-}
-
-bool exportPicture(const Rsrc2Options& o, const RSRC2File& file, RSRC2Target target, const std::string& suffix) {
-  return writeOne(o, derivedName(o, suffix), [&] { return writeBmp(DecodeRSRC2Item(file, target)); });
 }
 
 void exportPictures(const Rsrc2Options& o) {
   const auto file = LoadRSRC2(o.file);
-  bool refused = false;
+  const auto folder = exportFolder(o);
+  bool skipped = false;
   const struct {
     RSRC2Target target;
     std::uint32_t present;
-    const char* suffix;
-  } stills[] = {{RSRC2Target::internalPicture(), file.header.HasInternal, "_LCD.BMP"},
-                {RSRC2Target::externalPicture(), file.header.HasExternal, "_SubLCD.BMP"}};
+  } stills[] = {{RSRC2Target::internalPicture(), file.header.HasInternal},
+                {RSRC2Target::externalPicture(), file.header.HasExternal}};
+  std::vector<RSRC2Target> targets;
   for (const auto& still : stills) {
-    if (still.present != 1) {
-      std::cerr << "skipped: " << RSRC2Describe(still.target) << " (the file says it has none)\n";
-      continue;
-    }
-    refused |= !exportPicture(o, file, still.target, still.suffix);
+    if (still.present == 1)
+      targets.push_back(still.target);
+    else
+      cli::reportLine("left out: " + RSRC2Describe(still.target) + ": the file says it has none");
   }
   for (int animation = 0; animation < kRSRC2Animations; ++animation)
     for (std::uint32_t slot = 0; slot < RSRC2UsedFrames(file.table, animation); ++slot)
-      refused |= !exportPicture(o, file, RSRC2Target::frame(animation, slot),
-                                std::to_string(animation + 1) + "_" + std::to_string(slot + 1) + ".BMP");
-  if (refused) throw CLI::RuntimeError(1);
+      targets.push_back(RSRC2Target::frame(animation, slot));
+  for (const auto target : targets)
+    skipped |= !exportItem(o, folder, RSRC2Describe(target), RSRC2ExportSuffix(target),
+                           [&] { return writeBmp(DecodeRSRC2Item(file, target)); });
+  if (skipped) throw CLI::RuntimeError(cli::kExitFailed);
 }
 
 void extractSounds(const Rsrc2Options& o) {
   const auto file = LoadRSRC2(o.file);
-  const char* const endings[] = {"_MMFIn.mmf", "_MMFOut.mmf"};
-  bool refused = false;
-  for (int section = 0; section < 2; ++section)
-    refused |= !writeOne(o, derivedName(o, endings[section]), [&] { return ReadRSRC2Sound(file, section); });
-  if (refused) throw CLI::RuntimeError(1);
+  const auto folder = exportFolder(o);
+  bool skipped = false;
+  for (int section = 0; section < 2; ++section) {
+    const auto item = std::string(kRSRC2SoundNames[std::size_t(section)]) + " sound";
+    skipped |= !exportItem(o, folder, item, RSRC2SoundSuffix(section), [&] { return ReadRSRC2Sound(file, section); });
+  }
+  if (skipped) throw CLI::RuntimeError(cli::kExitFailed);
 }
 
 // --- replace and insert ---------------------------------------------------------------
@@ -202,19 +243,21 @@ std::vector<std::uint8_t> newDataFor(const Rsrc2Options& o, const RSRC2File& fil
 }
 
 void save(const Rsrc2Options& o, const RSRC2File& result, RSRC2Target target) {
-  replaceFile(o.output.empty() ? o.file : o.output, result.image);
+  const auto written = o.output.empty() ? o.file : o.output;
+  replaceFile(written, result.image);
+  cli::reportWritten(written);
   const auto place = RSRC2PlaceOf(result, target);
   std::cout << RSRC2Describe(target) << ": " << place.size << " bytes at " << place.offset << '\n';
 }
 
 void replaceItem(const Rsrc2Options& o) {
+  if (o.duration && (o.target == "internal" || o.target == "external"))
+    throw CLI::ValidationError("--duration", "applies to frames only, not to the " + o.target + " picture");
+  const auto duration = durationOf(o);
   const auto file = LoadRSRC2(o.file);
-  const auto target = targetOf(o.target, file);
-  if (o.duration && !target.isFrame()) throw Error("--duration applies to frames only");
-  const std::optional<std::uint32_t> duration =
-      o.duration ? std::optional(FrameTimeOf(*o.duration)) : std::nullopt;
+  const auto target = targetOf(o, file);
   const auto newData = newDataFor(o, file, target);
-  auto result = fromFile(o.file, [&] { return RewriteRSRC2(file, target, newData, duration); });
+  auto result = inFile(o.file, [&] { return RewriteRSRC2(file, target, newData, duration); });
   // Asked for explicitly, the time is set even when the data keeps its length.
   if (duration) {
     RSRC2Slots(result.table, target.animation())[target.slot].Duration = *duration;
@@ -224,13 +267,13 @@ void replaceItem(const Rsrc2Options& o) {
 }
 
 void insertFrame(const Rsrc2Options& o) {
-  auto file = LoadRSRC2(o.file);
   const int animation = animationOf(o.animation);
-  const auto duration = FrameTimeOf(o.duration.value_or("100"));
-  const auto slot = fromFile(o.file, [&] { return InsertRSRC2Frame(file.table, animation); });
+  const auto duration = durationOf(o).value_or(100);
+  auto file = LoadRSRC2(o.file);
+  const auto slot = inFile(o.file, [&] { return InsertRSRC2Frame(file.table, animation); });
   const auto target = RSRC2Target::frame(animation, slot);
   const auto newData = newDataFor(o, file, target);
-  save(o, fromFile(o.file, [&] { return RewriteRSRC2(file, target, newData, duration); }), target);
+  save(o, inFile(o.file, [&] { return RewriteRSRC2(file, target, newData, duration); }), target);
 }
 
 }  // namespace
@@ -249,7 +292,9 @@ void addRsrc2Commands(CLI::App& app) {
     command->add_option("-o,--output", options->output, "Write the new file here instead of replacing FILE");
   };
 
-  auto* info = rsrc2->add_subcommand("info", "Header, frames of the four animations and sounds");
+  auto* info = rsrc2->add_subcommand(
+      "info", "Header, frames of the four animations and sounds; items whose bytes run past the end of the "
+              "file are marked");
   addFile(info);
   info->add_flag("--json", options->json, "Print JSON");
   info->callback([options] {
@@ -258,14 +303,17 @@ void addRsrc2Commands(CLI::App& app) {
   });
 
   auto* exportCommand = rsrc2->add_subcommand(
-      "export", "Both pictures and every frame as BMP files, named as the window names them");
+      "export",
+      "Both pictures and every frame as BMP files, named as the window names them; a picture the file "
+      "says it has not is left out, an item that cannot be read is skipped, named with its reason, and "
+      "the status is then 1");
   addFile(exportCommand);
-  exportCommand->add_option("--into", options->into, "Folder for the files (default: beside FILE)");
+  exportCommand->add_option("--into", options->into, "Folder for the files, made when missing (default: beside FILE)");
   exportCommand->callback([options] { tolvane::exportPictures(*options); });
 
   auto* sounds = rsrc2->add_subcommand("sounds", "The startup and shutdown sounds as _MMFIn.mmf and _MMFOut.mmf");
   addFile(sounds);
-  sounds->add_option("--into", options->into, "Folder for the files (default: beside FILE)");
+  sounds->add_option("--into", options->into, "Folder for the files, made when missing (default: beside FILE)");
   sounds->callback([options] { tolvane::extractSounds(*options); });
 
   auto* replace = rsrc2->add_subcommand("replace", "Replace a picture or frame with a picture file");

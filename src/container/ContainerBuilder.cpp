@@ -58,11 +58,14 @@ void requireReadableDepth(unsigned depth, const std::filesystem::path& folder) {
 
 namespace {
 
-std::uint32_t writeDirectory(const FolderReader& folder, ByteStream& directory, DataArea& data,
-                             std::uint32_t parentRecord, OffsetList& offsets, const PackProgress& progress,
+// `inside` is the folder's path relative to the packed folder.
+std::uint32_t writeDirectory(const FolderReader& folder, const std::filesystem::path& inside, ByteStream& directory,
+                             DataArea& data, std::uint32_t parentRecord, OffsetList& offsets, PackWalk& walk,
                              unsigned depth) {
   requireReadableDepth(depth, folder.path());
-  const auto listing = listFolder(folder);
+  auto listing = listFolder(folder, walk.rule);
+  for (auto& leftOut : listing.leftOut)
+    walk.leftOut.push_back({inside / leftOut.path, std::move(leftOut.reason)});
   const TDirRecord record{parentRecord, static_cast<std::uint32_t>(listing.folders.size()),
                           static_cast<std::uint32_t>(listing.files.size())};
   requireBelowLimit(directory.size() + TDirRecord::kSize + record.entriesSize() + data.size(),
@@ -77,13 +80,13 @@ std::uint32_t writeDirectory(const FolderReader& folder, ByteStream& directory, 
   for (const auto& sub : listing.folders) {
     const auto slot = directory.position();
     TDirEntry entry{nameField(sub.name), 0};
-    entry.RecordOffset = writeDirectory(folder.subfolder(sub.listed), directory, data, recordOffset, offsets,
-                                        progress, depth + 1);
+    entry.RecordOffset = writeDirectory(folder.subfolder(sub.listed), inside / sub.listed.name, directory, data,
+                                        recordOffset, offsets, walk, depth + 1);
     directory.seek(slot);
     entry.write(directory);
   }
   for (const auto& file : listing.files) {
-    if (progress) progress(file.name);
+    if (walk.progress) walk.progress(file.name);
     TFileEntry entry{nameField(file.name), 0, 0};
     offsets.push_back(static_cast<std::uint32_t>(data.size()));
     entry.Size = appendFile(folder, file.listed, data, directory.size() + data.size());
@@ -97,8 +100,10 @@ std::uint32_t writeDirectory(const FolderReader& folder, ByteStream& directory, 
 std::uint32_t WriteDirectory(const std::filesystem::path& relative,
                              const std::filesystem::path& base, ByteStream& directory,
                              DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,
-                             const PackProgress& progress, unsigned depth) {
-  return writeDirectory(FolderReader::open(base / relative), directory, data, parentRecord, offsets, progress,
+                             PackWalk& walk, unsigned depth) {
+  std::filesystem::path inside;  // `relative` below the packed folder's own name
+  for (auto part = std::next(relative.begin()); part != relative.end(); ++part) inside /= *part;
+  return writeDirectory(FolderReader::open(base / relative), inside, directory, data, parentRecord, offsets, walk,
                         depth);
 }
 
@@ -146,7 +151,7 @@ std::filesystem::path packedFolderName(const std::filesystem::path& folder) {
   return path.filename();
 }
 
-BuiltContainer buildContainer(const std::filesystem::path& folder, const PackProgress& progress) {
+BuiltContainer buildContainer(const std::filesystem::path& folder, const PackProgress& progress, PackRule rule) {
   const auto ownName = packedFolderName(folder);
   const auto base = (std::filesystem::absolute(folder).lexically_normal() / "..").lexically_normal();
   BuiltContainer built;
@@ -159,7 +164,9 @@ BuiltContainer buildContainer(const std::filesystem::path& folder, const PackPro
   directory.writeU32le(0);  // reserved
 
   OffsetList offsets;
-  WriteDirectory(ownName, base, directory, built.data, 0, offsets, progress);
+  PackWalk walk{rule, progress, {}};
+  WriteDirectory(ownName, base, directory, built.data, 0, offsets, walk);
+  built.leftOut = std::move(walk.leftOut);
   requireBelowLimit(directory.size() + built.data.size(), folder);
   FixDataOffsets(directory, offsets, kRootRecordOffset);
   writeU32le(directory.mutableBytes(), kTotalSizeOffset, built.totalSize());

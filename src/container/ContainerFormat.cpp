@@ -81,6 +81,11 @@ bool TFileEntry::fitsIn(std::uint64_t containerSize) const {
   return std::uint64_t{DataOffset} + Size <= containerSize;
 }
 
+std::string TFileEntry::pastEndText(std::uint64_t containerSize) const {
+  return "its bytes run past the end of the container (offset " + std::to_string(DataOffset) + ", " +
+         std::to_string(Size) + " bytes, container " + std::to_string(containerSize) + " bytes)";
+}
+
 TFileEntry TFileEntry::read(std::span<const std::uint8_t> bytes) {
   return {readName(bytes), readU32le(bytes, 44), readU32le(bytes, 48)};
 }

@@ -82,6 +82,9 @@ struct TFileEntry {
   std::string name() const { return trimmedName(Name); }
   // True when the file's bytes lie inside a container of `containerSize` bytes.
   bool fitsIn(std::uint64_t containerSize) const;
+  // Why it does not: "its bytes run past the end of the container (offset 172, 10 bytes,
+  // container 176 bytes)".
+  std::string pastEndText(std::uint64_t containerSize) const;
   static TFileEntry read(std::span<const std::uint8_t> bytes);
   static TFileEntry read(ByteStream& in);
   void write(ByteStream& out) const;

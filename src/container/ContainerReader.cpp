@@ -28,7 +28,23 @@ void readPart(const ByteSource& source, std::uint64_t offset, std::span<std::uin
   source.readAt(offset, out);
 }
 
+// Marks a record as on the path being read for as long as its subtree is read.
+class OnPath {
+public:
+  explicit OnPath(bool& flag) : flag_(flag) { flag_ = true; }
+  ~OnPath() { flag_ = false; }
+  OnPath(const OnPath&) = delete;
+  OnPath& operator=(const OnPath&) = delete;
+
+private:
+  bool& flag_;
+};
+
 }  // namespace
+
+std::uint64_t listedEntryLimit(std::uint64_t containerSize) {
+  return std::min(kMaxListedEntries, containerSize / kBytesPerListedEntry);
+}
 
 TContainerHeader ContainerReader::header() const {
   std::array<std::uint8_t, TContainerHeader::kSize> bytes;
@@ -47,17 +63,31 @@ void ContainerReader::readDirectory(std::uint32_t recordOffset, ContainerVisitor
   readDirectoryAt(recordOffset, visitor, 1);
 }
 
-void ContainerReader::claimArea(std::uint64_t start, std::uint64_t end) {
+ContainerReader::Area& ContainerReader::claimArea(std::uint64_t start, std::uint64_t end) {
   auto next = areas_.lower_bound(start);
+  if (next != areas_.end() && next->first == start) {
+    // The same record again: shared by several entries, unless it is its own ancestor.
+    if (next->second.onPath)
+      throw FormatError("Directory record at offset " + offsetText(start) +
+                        " is reached again below itself (a cycle)");
+    return next->second;
+  }
   const bool overlapsNext = next != areas_.end() && next->first < end;
-  const bool overlapsPrevious = next != areas_.begin() && std::prev(next)->second > start;
-  if (next != areas_.end() && next->first == start)
-    throw FormatError("Directory record at offset " + offsetText(start) +
-                      " is reached a second time (a cycle or a shared directory)");
+  const bool overlapsPrevious = next != areas_.begin() && std::prev(next)->second.end > start;
   if (overlapsNext || overlapsPrevious)
     throw FormatError("Directory record at offset " + offsetText(start) +
                       " overlaps another directory record");
-  areas_.emplace_hint(next, start, end);
+  return areas_.emplace_hint(next, start, Area{end, false})->second;
+}
+
+void ContainerReader::countListed() {
+  if (++listed_ > limit_)
+    throw FormatError("The tree lists more than " + std::to_string(limit_) +
+                      " entries, the most a container of " + std::to_string(source_.size()) +
+                      " bytes may list (one for every " + std::to_string(kBytesPerListedEntry) +
+                      " bytes, " + std::to_string(kMaxListedEntries) +
+                      " at most; the entries of a directory record reached by several entries "
+                      "count under each)");
 }
 
 void ContainerReader::readDirectoryAt(std::uint32_t recordOffset, ContainerVisitor& visitor,
@@ -73,7 +103,8 @@ void ContainerReader::readDirectoryAt(std::uint32_t recordOffset, ContainerVisit
   // the file allows fails at the first entry that is missing, after the ones before it.
   const std::uint64_t entriesStart = std::uint64_t{recordOffset} + TDirRecord::kSize;
   const std::uint64_t present = std::min(record.entriesSize(), source_.size() - entriesStart);
-  claimArea(recordOffset, entriesStart + present);
+  Area& area = claimArea(recordOffset, entriesStart + present);
+  const OnPath onPath(area.onPath);
   const auto entries = source_.bytesAt(entriesStart, present);
   const std::span<const std::uint8_t> all(entries);
 
@@ -89,12 +120,16 @@ void ContainerReader::readDirectoryAt(std::uint32_t recordOffset, ContainerVisit
   };
   for (std::uint32_t i = 0; i < record.DirCount; ++i) {
     const auto entry = TDirEntry::read(take(TDirEntry::kSize, "subdirectory entry ", i));
+    countListed();
     visitor.enterDirectory(entry);
     readDirectoryAt(entry.RecordOffset, visitor, depth + 1);
     visitor.leaveDirectory();
   }
-  for (std::uint32_t i = 0; i < record.FileCount; ++i)
-    visitor.file(TFileEntry::read(take(TFileEntry::kSize, "file entry ", i)));
+  for (std::uint32_t i = 0; i < record.FileCount; ++i) {
+    const auto entry = TFileEntry::read(take(TFileEntry::kSize, "file entry ", i));
+    countListed();
+    visitor.file(entry);
+  }
 }
 
 void readContainer(const ByteSource& source, ContainerVisitor& visitor) {

@@ -11,6 +11,16 @@
 // read before a failure has already been reported.
 namespace tolvane {
 
+// Most entries a tree may list: every subdirectory and file entry counts each time it is
+// listed, so the entries of a record reached by several entries count under each. A tree
+// lists at most one entry for every kBytesPerListedEntry bytes of its container, and
+// kMaxListedEntries in all. Without shared records every entry takes 48 bytes or more of
+// the file, so only shared records (or a directory area above 192 MB) come near it; with
+// them, 30 levels of records that each name the next one twice would list 2^31 entries.
+inline constexpr std::uint64_t kMaxListedEntries = 4'000'000;
+inline constexpr std::uint64_t kBytesPerListedEntry = 16;
+std::uint64_t listedEntryLimit(std::uint64_t containerSize);
+
 class ContainerVisitor {
 public:
   virtual ~ContainerVisitor() = default;
@@ -29,17 +39,28 @@ public:
 
   // Reads the directory record at `recordOffset` and everything below it, depth-first:
   // its subdirectories (each read whole before the next entry), then its files.
-  // A record that overlaps one read before through this reader (the same record reached
-  // again through a cycle or a shared subtree) is refused with an Error, so every entry
-  // is read at most once and the tree never outgrows the file.
+  // A record reached by several entries is read under each of them, each path with its
+  // own copy of its subtree. Refused with a FormatError: a record reached again below
+  // itself (a cycle), a record that partly overlaps another one, directories nested
+  // deeper than kMaxContainerDepth, and a tree that lists more entries than
+  // listedEntryLimit allows (counted over every readDirectory of this reader).
   void readDirectory(std::uint32_t recordOffset, ContainerVisitor& visitor);
 
 private:
+  // A record with its entries, as far as the file holds them.
+  struct Area {
+    std::uint64_t end;
+    bool onPath;  // the record is being read, or an ancestor of the one being read
+  };
+
   void readDirectoryAt(std::uint32_t recordOffset, ContainerVisitor& visitor, unsigned depth);
-  void claimArea(std::uint64_t start, std::uint64_t end);
+  Area& claimArea(std::uint64_t start, std::uint64_t end);
+  void countListed();
 
   const ByteSource& source_;
-  std::map<std::uint64_t, std::uint64_t> areas_;  // start -> end of each record with its entries
+  const std::uint64_t limit_ = listedEntryLimit(source_.size());
+  std::uint64_t listed_ = 0;
+  std::map<std::uint64_t, Area> areas_;  // by start: every record read so far
 };
 
 // The whole tree: every root entry as a directory, read in order.

@@ -1,4 +1,7 @@
 // "Create new resource file": packs a folder from disk into a new container.
+#include <algorithm>
+#include <vector>
+
 #include "container/ContainerBuilder.h"
 #include "container/ExplorerPage.h"
 #include "ui/PathText.h"
@@ -6,6 +9,25 @@
 #include "ui_ExplorerPage.h"
 
 using namespace tolvane;
+
+namespace {
+
+// The message box lists this many entries left out at most, then how many more there are.
+constexpr std::size_t kLeftOutLinesShown = 20;
+
+QString leftOutText(const std::vector<LeftOut>& leftOut) {
+  QString text = QString::number(leftOut.size()) +
+                 (leftOut.size() == 1 ? QStringLiteral(" entry was") : QStringLiteral(" entries were")) +
+                 QStringLiteral(" left out of the container (hidden entries, read-only files, links, pipes, "
+                                "devices and sockets are not packed):");
+  const auto shown = std::min(leftOut.size(), kLeftOutLinesShown);
+  for (std::size_t i = 0; i < shown; ++i)
+    text += QLatin1Char('\n') + QFile::decodeName(leftOutLine(leftOut[i]).c_str());
+  if (leftOut.size() > shown) text += QStringLiteral("\nand %1 more").arg(leftOut.size() - shown);
+  return text;
+}
+
+}  // namespace
 
 void ExplorerPage::NewRSRCBtnClick() {
   const auto folder = platform_.browseForFolder(QStringLiteral("Pick a directory   "), window());
@@ -33,4 +55,7 @@ void ExplorerPage::NewRSRCBtnClick() {
                        QStringLiteral("Size  "), MsgIcon::None, MsgButtons::Ok);
   if (!platform_.executeSave(SaveDialog1, window())) return;
   built.save(toPath(SaveDialog1.fileName));
+  if (!built.leftOut.empty())
+    platform_.messageBox(window(), leftOutText(built.leftOut), QStringLiteral("Left out"), MsgIcon::Information,
+                         MsgButtons::Ok);
 }

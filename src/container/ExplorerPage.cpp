@@ -61,6 +61,13 @@ private:
   std::function<void(QTreeWidgetItem*, const TFileEntry&)> fileAdded_;
 };
 
+// "System/images/logo.bmp": the node's name and those of the nodes above it.
+QString entryPath(const QTreeWidgetItem* node) {
+  QString path = node->text(0);
+  for (const auto* above = node->parent(); above; above = above->parent()) path = above->text(0) + '/' + path;
+  return path;
+}
+
 // Directory nodes show image 0: the folder icon, the first image any open adds.
 constexpr int kFolderImage = 0;
 
@@ -142,7 +149,7 @@ void ExplorerPage::Button1Click() {
   showStatus_(OpenDialog1.fileName);
   const auto path = toPath(OpenDialog1.fileName);
   const FileSource container(path);
-  readingAs(path, "a resource container", [&] { addRoots(container); });
+  inFile(path, "a resource container", [&] { addRoots(container); });
   setExtractButtonsEnabled(true);
 }
 
@@ -209,6 +216,9 @@ void ExplorerPage::Visualizar1Click() {
 ByteStream ExplorerPage::ReadEntryData(const QTreeWidgetItem* node, const QString& containerPath) {
   const TFileEntry& entry = *fileEntryOf(node);
   const FileSource container(toPath(containerPath));
+  if (!entry.fitsIn(container.size()))
+    throw ReadError(std::string(kReadBeyondEnd) + "\n" + entryPath(node).toStdString() + ": " +
+                    entry.pastEndText(container.size()));
   return ByteStream(container.bytesAt(entry.DataOffset, entry.Size));
 }
 

@@ -1,6 +1,7 @@
 #include "container/Extraction.h"
 
 #include "base/Cp1252.h"
+#include "base/DerivedNames.h"
 #include "base/Errors.h"
 
 namespace tolvane {
@@ -11,8 +12,7 @@ bool isSafeEntryName(std::string_view name) {
 }
 
 std::filesystem::path extractionFolder(const std::filesystem::path& containerPath) {
-  const auto folder = containerPath.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
+  return folderOf(containerPath);
 }
 
 std::optional<std::filesystem::path> extractionTarget(const std::filesystem::path& folder,

@@ -1,6 +1,8 @@
 #include "container/FolderListing.h"
 
 #include <algorithm>
+#include <optional>
+#include <system_error>
 
 #include "base/Cp1252.h"
 #include "container/ContainerBuilder.h"
@@ -8,15 +10,32 @@
 namespace tolvane {
 namespace {
 
-// Whether the builder packs the entry: plain folders, and visible files their owner may write.
-bool packed(const FolderEntry& entry) {
-  if (entry.name.starts_with('.')) return false;
-  return entry.kind == FolderEntry::Kind::Folder || (entry.kind == FolderEntry::Kind::File && entry.ownerWritable);
+// What stands at a name that is neither a folder nor a regular file. The listing does not
+// keep the kind, so it is looked up again, for the message only.
+std::string otherKind(const std::filesystem::path& path) {
+  std::error_code error;
+  switch (std::filesystem::symlink_status(path, error).type()) {
+    case std::filesystem::file_type::symlink: return "a symbolic link";
+    case std::filesystem::file_type::fifo: return "a named pipe";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return "a device";
+    case std::filesystem::file_type::socket: return "a socket";
+    default: return "neither a folder nor a regular file";
+  }
 }
 
-void sortByDiskName(std::vector<ListedEntry>& entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const ListedEntry& a, const ListedEntry& b) { return a.listed.name < b.listed.name; });
+// Why `rule` leaves the entry out; nullopt when it is packed.
+std::optional<std::string> whyLeftOut(const FolderEntry& entry, PackRule rule, const std::filesystem::path& path) {
+  if (entry.kind == FolderEntry::Kind::Other) return otherKind(path);
+  if (rule == PackRule::All) return std::nullopt;
+  if (entry.name.starts_with('.')) return std::string("hidden");
+  if (entry.kind == FolderEntry::Kind::File && !entry.ownerWritable) return std::string("read-only");
+  return std::nullopt;
+}
+
+template <class Entry, class Key>
+void sortBy(std::vector<Entry>& entries, Key key) {
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
 }
 
 }  // namespace
@@ -30,17 +49,25 @@ std::string containerNameFor(const std::string& diskName, const std::filesystem:
   return *name;
 }
 
-FolderListing listFolder(const FolderReader& folder) {
+FolderListing listFolder(const FolderReader& folder, PackRule rule) {
   FolderListing listing;
   for (auto& entry : folder.list()) {
-    if (!packed(entry)) continue;
+    const auto path = folder.path() / entry.name;
+    if (auto reason = whyLeftOut(entry, rule, path)) {
+      listing.leftOut.push_back({entry.name, std::move(*reason)});
+      continue;
+    }
     auto& list = entry.kind == FolderEntry::Kind::Folder ? listing.folders : listing.files;
-    auto name = containerNameFor(entry.name, folder.path() / entry.name);
+    auto name = containerNameFor(entry.name, path);
     list.push_back({std::move(entry), std::move(name)});
   }
-  sortByDiskName(listing.folders);
-  sortByDiskName(listing.files);
+  const auto diskName = [](const ListedEntry& entry) -> const std::string& { return entry.listed.name; };
+  sortBy(listing.folders, diskName);
+  sortBy(listing.files, diskName);
+  sortBy(listing.leftOut, [](const LeftOut& entry) -> const std::filesystem::path& { return entry.path; });
   return listing;
 }
+
+std::string leftOutLine(const LeftOut& entry) { return entry.path.string() + ": " + entry.reason; }
 
 }  // namespace tolvane

@@ -11,26 +11,40 @@
 // What the builder packs of one folder on disk, and under which names.
 namespace tolvane {
 
+// Which entries of a folder are packed. Usual: folders and regular files their owner may
+// write, none hidden (a name starting with "."), the rule containers built by the handset's
+// tools rely on. All: hidden folders and files and read-only files too. Symbolic links,
+// named pipes, devices and sockets are never packed.
+enum class PackRule { Usual, All };
+
 struct ListedEntry {
   FolderEntry listed;  // as the folder's listing found it, under the host's name (UTF-8)
   std::string name;    // the same name in Windows-1252, for the container
 };
 
+// An entry that is not packed, and why: "hidden", "read-only", "a symbolic link", ...
+struct LeftOut {
+  std::filesystem::path path;  // the host's name; the builder makes it relative to the packed folder
+  std::string reason;
+};
+
 struct FolderListing {
   std::vector<ListedEntry> folders;
   std::vector<ListedEntry> files;
+  std::vector<LeftOut> leftOut;
 };
 
-// Subfolders and files of `folder`, each sorted by the host's name (bytewise) so that a
-// folder always packs the same way. A directory counts as a subfolder and a regular file
-// writable by its owner as a file; hidden entries (a name starting with "."), read-only
-// files, symbolic links, devices, sockets and pipes are left out without a message.
+// Subfolders and files of `folder` that `rule` packs, and the entries it leaves out, each
+// sorted by the host's name (bytewise) so that a folder always packs the same way.
 // Throws PackRefused for a packed name that is longer than 44 bytes in Windows-1252 or
 // not representable in it.
-FolderListing listFolder(const FolderReader& folder);
+FolderListing listFolder(const FolderReader& folder, PackRule rule);
 
 // `diskName` in Windows-1252, checked against the 44-byte name field; PackRefused
 // naming `where` otherwise.
 std::string containerNameFor(const std::string& diskName, const std::filesystem::path& where);
+
+// "<path>: <reason>", the line that names an entry left out (UTF-8).
+std::string leftOutLine(const LeftOut& entry);
 
 }  // namespace tolvane

@@ -5,19 +5,14 @@
 #include <string>
 
 #include "base/Files.h"
-#include "base/LittleEndian.h"
 #include "rbm/RbmFormat.h"
 #include "rsrc2/Rsrc2Format.h"
 
 namespace {
 
-constexpr std::size_t kHeadSize = tolvane::kRSRC2HeaderOffset + 4;
+constexpr std::size_t kHeadSize = tolvane::kRSRC2MagicEnd;
 
-// An RSRC2 file is at least as long as its fixed part and has its magic word at 0x8000.
-bool isRsrc2(const FileHead& head) {
-  return head.size >= tolvane::kRSRC2DataOffset && head.bytes.size() >= kHeadSize &&
-         tolvane::readU32le(head.bytes, tolvane::kRSRC2HeaderOffset) == tolvane::kRSRC2Magic;
-}
+bool isRsrc2(const FileHead& head) { return !tolvane::RSRC2Mismatch(head.bytes, head.size); }
 
 bool isRbm(const FileHead& head) {
   return head.bytes.size() >= tolvane::TRBMHeader::kSize &&

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "main/FilePlacement.h"
-#include "rbm/ImageExport.h"
+#include "ui/ImageExport.h"
 #include "ui/Platform.h"
 #include "ui/PresetOpenPlatform.h"
 

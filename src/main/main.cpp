@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <cstdio>
 
+#include "base/Interrupts.h"
 #include "main/MainFrm.h"
 #include "ui/QtPlatform.h"
 
@@ -25,6 +26,7 @@ void describe(QCommandLineParser& parser) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvane::removeTemporariesOnInterrupt();
   // --help and --version are answered before the window's application starts, so that they
   // work without a display.
   QCommandLineParser parser;

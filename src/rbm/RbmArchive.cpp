@@ -6,23 +6,26 @@ namespace tolvane {
 namespace {
 
 // The bytes at [offset, offset + count) of the file, or a ReadError in the house form:
-// "<what> runs past the end of the file (offset 5120, 400 bytes, file 5300 bytes)".
+// "<item>: <what> runs past the end of the file (offset 5120, 400 bytes, file 5300 bytes)".
 std::span<const std::uint8_t> within(std::span<const std::uint8_t> file, std::uint64_t offset,
-                                     std::uint64_t count, const std::string& what) {
+                                     std::uint64_t count, std::string item, const std::string& what) {
   if (offset > file.size() || count > file.size() - offset)
-    throw ReadError(what + " runs past the end of the file (offset " + std::to_string(offset) + ", " +
-                    std::to_string(count) + " bytes, file " + std::to_string(file.size()) + " bytes)");
+    throw ReadError(std::move(item), what + " runs past the end of the file (offset " + std::to_string(offset) +
+                                         ", " + std::to_string(count) + " bytes, file " +
+                                         std::to_string(file.size()) + " bytes)");
   return file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
 }
+
+constexpr std::string_view kRbmKind = "an RBM archive";
 
 }  // namespace
 
 TRBMHeader readRBMHeader(std::span<const std::uint8_t> file) {
-  return TRBMHeader::read(within(file, 0, TRBMHeader::kSize, "the header"));
+  return TRBMHeader::read(within(file, 0, TRBMHeader::kSize, {}, "the header"));
 }
 
 std::vector<TRBMIndexEntry> readRBMIndex(std::span<const std::uint8_t> file, const TRBMHeader& header) {
-  const auto bytes = within(file, TRBMHeader::kSize, header.indexEnd() - TRBMHeader::kSize,
+  const auto bytes = within(file, TRBMHeader::kSize, header.indexEnd() - TRBMHeader::kSize, {},
                             "the index of " + std::to_string(header.ImageCount) + " images");
   std::vector<TRBMIndexEntry> index;
   index.reserve(header.ImageCount);
@@ -34,13 +37,13 @@ std::vector<TRBMIndexEntry> readRBMIndex(std::span<const std::uint8_t> file, con
 TRBMImageHeader readRBMImageHeader(std::span<const std::uint8_t> file, std::size_t k,
                                    const TRBMIndexEntry& entry) {
   return TRBMImageHeader::read(
-      within(file, entry.ImageOffset, TRBMImageHeader::kSize, rbmImageLabel(k) + ": the image header"));
+      within(file, entry.ImageOffset, TRBMImageHeader::kSize, rbmImageLabel(k), "the image header"));
 }
 
 std::span<const std::uint8_t> rbmPixelData(std::span<const std::uint8_t> file, std::size_t k,
                                            const TRBMIndexEntry& entry, const TRBMImageHeader& header) {
   return within(file, std::uint64_t{entry.ImageOffset} + TRBMImageHeader::kSize, header.ImageDataSize,
-                rbmImageLabel(k) + ": pixel data");
+                rbmImageLabel(k), "pixel data");
 }
 
 std::string rbmHeaderProblem(const TRBMHeader& header) {
@@ -49,21 +52,19 @@ std::string rbmHeaderProblem(const TRBMHeader& header) {
 }
 
 std::optional<RbmArchive> RbmArchive::open(std::vector<std::uint8_t> bytes, std::string_view fileName) {
-  try {
+  return inFile(fileName, kRbmKind, [&]() -> std::optional<RbmArchive> {
     const auto header = readRBMHeader(bytes);
     if (!header.passesCheck()) return std::nullopt;
     auto index = readRBMIndex(bytes, header);
     return RbmArchive(std::move(bytes), header, std::move(index));
-  } catch (const ReadError& e) {
-    throw Error(std::string(fileName) + ": not an RBM archive: " + e.what());
-  }
+  });
 }
 
 RbmArchive RbmArchive::load(std::vector<std::uint8_t> bytes, std::string_view fileName) {
   if (bytes.size() >= TRBMHeader::kSize) {
     const auto header = TRBMHeader::read(bytes);
     if (!header.passesCheck())
-      throw Error(std::string(fileName) + ": not an RBM archive: " + rbmHeaderProblem(header));
+      inFile(fileName, kRbmKind, [&] { throw FormatError(rbmHeaderProblem(header)); });
   }
   return *open(std::move(bytes), fileName);
 }
@@ -79,47 +80,46 @@ std::span<const std::uint8_t> RbmArchive::pixelData(std::size_t k, const TRBMIma
 std::optional<Picture> RbmArchive::decodeImage(std::size_t k, const TRBMImageHeader& header,
                                                const CodecMessageSink& show) const {
   const auto pixels = pixelData(k, header);
-  try {
+  return inItem(rbmImageLabel(k), [&] {
     return DecodeBitmap(pixels, header.codecBitFormat(), header.Width, header.Height, show);
-  } catch (const Error& e) {
-    throw Error(rbmImageLabel(k) + ": " + e.what());
-  }
+  });
 }
 
 RbmImageInfo RbmArchive::inspect(std::size_t k) const {
   RbmImageInfo info;
   info.entry = index_.at(k);
-  const auto fail = [&](RbmImageStatus status, std::string problem) {
+  const auto fail = [&](RbmImageStatus status, const Error& problem) {
     info.status = status;
-    info.problem = std::move(problem);
+    info.problem = problem.what();
     return info;
   };
+  const auto label = rbmImageLabel(k);
   if (!info.entry.passesCheck())
-    return fail(RbmImageStatus::EntryCheck, rbmImageLabel(k) + ": its index entry's EntryMarker is " +
-                                                std::to_string(info.entry.EntryMarker) + ", not 256");
+    return fail(RbmImageStatus::EntryCheck,
+                Error(label, "its index entry's EntryMarker is " + std::to_string(info.entry.EntryMarker) +
+                                 ", not 256"));
   try {
     info.header = imageHeader(k);
   } catch (const ReadError& e) {
-    return fail(RbmImageStatus::ReadError, e.what());
+    return fail(RbmImageStatus::ReadError, e);
   }
   const auto& header = *info.header;
   if (!header.passesCheck())
-    return fail(RbmImageStatus::ImageCheck, rbmImageLabel(k) + ": its image header's Unknown3 is " +
-                                                std::to_string(header.Unknown3) + ", not 28");
+    return fail(RbmImageStatus::ImageCheck,
+                Error(label, "its image header's Unknown3 is " + std::to_string(header.Unknown3) + ", not 28"));
   try {
     pixelData(k, header);
   } catch (const ReadError& e) {
-    return fail(RbmImageStatus::ReadError, e.what());
+    return fail(RbmImageStatus::ReadError, e);
   }
   if (!header.hasCodecBitFormat())
-    return fail(RbmImageStatus::BadBitFormat, rbmImageLabel(k) + ": its BitFormat " +
-                                                  std::to_string(header.BitFormat) +
-                                                  " is neither 16 nor 18 in its low 8 bits");
+    return fail(RbmImageStatus::BadBitFormat, Error(label, "its BitFormat " + std::to_string(header.BitFormat) +
+                                                               " is neither 16 nor 18 in its low 8 bits"));
   try {
     checkPictureSize(header.Width, header.Height);
     checkStreamProportion(header.ImageDataSize, header.codecBitFormat(), header.Width, header.Height);
   } catch (const Error& e) {
-    return fail(RbmImageStatus::ReadError, rbmImageLabel(k) + ": " + e.what());
+    return fail(RbmImageStatus::ReadError, Error(label, e.defect()));
   }
   return info;
 }

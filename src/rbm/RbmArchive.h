@@ -51,7 +51,7 @@ struct RbmImageInfo {
 class RbmArchive {
 public:
   // The archive in `bytes`; nullopt when its header fails the open check. A file shorter
-  // than the header or an index that does not fit throws Error
+  // than the header or an index that does not fit throws FormatError
   // "<fileName>: not an RBM archive: <what is wrong>".
   static std::optional<RbmArchive> open(std::vector<std::uint8_t> bytes, std::string_view fileName);
   // As open, but a header that fails the check throws the same Error, saying how.
@@ -71,7 +71,9 @@ public:
   std::optional<Picture> decodeImage(std::size_t k, const TRBMImageHeader& header,
                                      const CodecMessageSink& show) const;
   // The browser's checks on image k in their order, and whether its pixels can be read and
-  // decoded, without decoding them.
+  // decoded, without decoding them: the index entry's EntryMarker, the image header within
+  // the file, its Unknown3, the pixel data within the file, the BitFormat, then the size.
+  // The window and the command line both go by it.
   RbmImageInfo inspect(std::size_t k) const;
 
 private:

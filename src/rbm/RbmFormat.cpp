@@ -52,4 +52,6 @@ bool TRBMImageHeader::hasCodecBitFormat() const {
 
 std::string rbmImageLabel(std::size_t index) { return "RBM image " + std::to_string(index + 1); }
 
+std::string rbmExportSuffix(std::size_t index) { return std::to_string(index + 1) + ".BMP"; }
+
 }  // namespace tolvane

@@ -76,4 +76,8 @@ struct TRBMImageHeader {
 // "RBM image 3" for the image at index position 2: images are numbered from 1.
 std::string rbmImageLabel(std::size_t index);
 
+// The end of the name an image is exported under, after the archive's name without its
+// extension: "3.BMP" for the image at index position 2 (icons.rbm gives icons3.BMP).
+std::string rbmExportSuffix(std::size_t index);
+
 }  // namespace tolvane

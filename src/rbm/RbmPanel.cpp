@@ -3,10 +3,11 @@
 #include <QLineEdit>
 #include <QStringList>
 
+#include "base/Errors.h"
 #include "base/Files.h"
-#include "rbm/ImageExport.h"
 #include "ui/CodecMessages.h"
 #include "ui/Guard.h"
+#include "ui/ImageExport.h"
 #include "ui/PathText.h"
 #include "ui/PictureImage.h"
 #include "ui_RbmPanel.h"
@@ -120,21 +121,33 @@ bool RbmPanel::showSelected() {
   const int k = selectedImage();
   if (k < 0) return false;
   const auto& archive = open_->archive;
-  if (!archive.index()[std::size_t(k)].passesCheck()) {
-    platform_.messageBox(window(), QStringLiteral("ERROR: Valores SubHeader Diferentes"),
-                         QStringLiteral("SubHeader ERROR"), MsgIcon::Error, MsgButtons::Ok);
-    return false;
+  const auto info = archive.inspect(std::size_t(k));
+  switch (info.status) {
+    case tolvane::RbmImageStatus::EntryCheck:
+      platform_.messageBox(window(), QStringLiteral("ERROR: Valores SubHeader Diferentes"),
+                           QStringLiteral("SubHeader ERROR"), MsgIcon::Error, MsgButtons::Ok);
+      return false;
+    case tolvane::RbmImageStatus::ImageCheck:
+      platform_.messageBox(window(), QStringLiteral("Valores SubImgInfo Diferentes"),
+                           QStringLiteral("Valores diferentes"), MsgIcon::None, MsgButtons::Ok);
+      return false;
+    default:
+      break;
   }
-  const auto header = archive.imageHeader(std::size_t(k));
-  if (!header.passesCheck()) {
-    platform_.messageBox(window(), QStringLiteral("Valores SubImgInfo Diferentes"),
-                         QStringLiteral("Valores diferentes"), MsgIcon::None, MsgButtons::Ok);
-    return false;
-  }
-  showInfo(header);
-  shown_ = archive.decodeImage(std::size_t(k), header, codecMessageBoxes(platform_));
+  // An image header past the end of the file is a failure before the grid changes.
+  if (!info.header) throw tolvane::Error(info.problem);
+  showInfo(*info.header);
+  if (info.status == tolvane::RbmImageStatus::ReadError) throw tolvane::Error(info.problem);
+  // A BitFormat the codecs do not know ends in their own message, through the decoder.
+  shown_ = archive.decodeImage(std::size_t(k), *info.header, codecMessageBoxes(platform_));
   drawShown();
   return shown_.has_value();
+}
+
+void RbmPanel::showSelectedForExport() {
+  if (showSelected()) return;
+  // The browser has said what it found, if anything; the archive says why in words.
+  throw tolvane::Error(open_->archive.inspect(std::size_t(selectedImage())).problem);
 }
 
 void RbmPanel::showInfo(const tolvane::TRBMImageHeader& header) {
@@ -167,5 +180,5 @@ QComboBox& RbmPanel::exportList() { return *ui->ImageListCmb; }
 QWidget& RbmPanel::exportImage() { return *ui->RBMImg; }
 
 QString RbmPanel::exportSuffix() const {
-  return QString::number(selectedImage() + 1) + QStringLiteral(".BMP");
+  return QString::fromStdString(tolvane::rbmExportSuffix(std::size_t(selectedImage())));
 }

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "base/Picture.h"
-#include "rbm/ImageExport.h"
 #include "rbm/RbmArchive.h"
 #include "rbm/RbmSplice.h"
+#include "ui/ImageExport.h"
 #include "ui/PageServices.h"
 #include "ui/Platform.h"
 
@@ -41,7 +41,7 @@ public:
   const std::optional<tolvane::Picture>& shownPicture() const override { return shown_; }
   QString exportSuffix() const override;
   const FileDialog& archiveDialog() const override { return OpenRBMDlg; }
-  bool showSelectedForExport() override { return showSelected(); }
+  void showSelectedForExport() override;
 
 private:
   // The archive open on the page: the file it was read from and its bytes, header and index.

@@ -6,6 +6,7 @@
 #include "base/Errors.h"
 #include "base/Files.h"
 #include "rbm/RbmArchive.h"
+#include "rbm/RbmRecords.h"
 
 namespace tolvane {
 namespace {
@@ -17,6 +18,14 @@ void checkFits(std::size_t k, std::uint64_t streamSize, std::uint64_t newSize) {
     throw Error(rbmImageLabel(k) + ": " + std::to_string(streamSize) +
                 " bytes of pixel data would make the archive " + std::to_string(newSize) +
                 " bytes long, more than its 32-bit offsets can address");
+}
+
+// New pixel data for an image whose record shares bytes with another's would change both.
+void checkAlone(std::span<const std::uint8_t> archive, const std::vector<TRBMIndexEntry>& index, std::size_t k) {
+  const RbmRecords records(archive, index);
+  if (const auto other = records.overlapping(k))
+    throw Error(rbmOverlapProblem(records, k, *other) + ": replacing it would change " + rbmImageLabel(*other) +
+                " too");
 }
 
 }  // namespace
@@ -35,6 +44,7 @@ RbmSplice::RbmSplice(std::span<const std::uint8_t> archive, std::size_t k,
                 " lies inside the header and index (" + std::to_string(header.indexEnd()) + " bytes)");
   auto image = readRBMImageHeader(archive, k, entry);
   const auto pixels = rbmPixelData(archive, k, entry, image);
+  checkAlone(archive, index, k);
   recordStart_ = entry.ImageOffset;
   pixelEnd_ = static_cast<std::uint64_t>(pixels.data() - archive.data()) + pixels.size();
   checkFits(k, stream.size(), archive.size() - pixels.size() + stream.size());

@@ -26,8 +26,8 @@ namespace tolvane {
 class RbmSplice {
 public:
   // Throws Error when the archive's header or index cannot be read, there is no image k,
-  // its record lies inside the header and index or runs past the end of the file, or the
-  // new archive would not fit 32-bit offsets.
+  // its record lies inside the header and index, runs past the end of the file or overlaps
+  // another image's record (see RbmRecords), or the new archive would not fit 32-bit offsets.
   RbmSplice(std::span<const std::uint8_t> archive, std::size_t k, std::span<const std::uint8_t> stream);
 
   std::uint64_t size() const;

@@ -27,6 +27,6 @@ std::string describe(const std::string& fileName, const std::vector<PoProblem>& 
 }  // namespace
 
 PoRefused::PoRefused(const std::string& fileName, std::vector<PoProblem> problems)
-    : Error(describe(fileName, sortByLine(problems))), problems_(std::move(problems)) {}
+    : FileFailure(fileName, describe(fileName, sortByLine(problems))), problems_(std::move(problems)) {}
 
 }  // namespace tolvane

@@ -40,7 +40,7 @@ struct PoProblem {
 
 // A PO file that is not taken, with every reason found, each on a line "FILE:LINE: text"
 // in order of line.
-class PoRefused : public Error {
+class PoRefused : public FileFailure {
 public:
   PoRefused(const std::string& fileName, std::vector<PoProblem> problems);
   const std::vector<PoProblem>& problems() const { return problems_; }

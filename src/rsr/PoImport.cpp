@@ -132,6 +132,23 @@ private:
 
 }  // namespace
 
+std::optional<std::string> PoHeaderField(const PoCatalog& catalog, std::string_view name) {
+  if (!catalog.header) return std::nullopt;
+  std::string_view rest = *catalog.header;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const auto line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || line.substr(0, colon) != name) continue;
+    auto value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.remove_suffix(1);
+    return std::string(value);
+  }
+  return std::nullopt;
+}
+
 PoImportSummary ImportPo(RSRTable& table, std::size_t language, const PoCatalog& catalog) {
   auto& strings = LanguageStrings(table, language);
   // With another charset, or a header cut short, no text reads as it was meant: that is the

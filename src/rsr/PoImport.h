@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "rsr/PoCatalog.h"
 #include "rsr/RsrFormat.h"
@@ -25,5 +28,9 @@ struct PoImportSummary {
 // UTF-8 or that holds a zero character. Throws PoRefused with all of them, leaving the table
 // as it was; throws Error when the table has no `language`.
 PoImportSummary ImportPo(RSRTable& table, std::size_t language, const PoCatalog& catalog);
+
+// The value of a field of the catalog's header ("X-Rsr-LangId: 2" gives "2"), blanks around it
+// left out; nothing when the header has no such field.
+std::optional<std::string> PoHeaderField(const PoCatalog& catalog, std::string_view name);
 
 }  // namespace tolvane

@@ -71,7 +71,7 @@ public:
   MemoryFile(std::span<const std::uint8_t> bytes, const std::string& name)
       : fd_(::memfd_create("po", MFD_CLOEXEC)) {
     if (fd_.get() < 0 || !writeAll(bytes))
-      throw Error("Cannot read PO file \"" + name + "\": " + std::strerror(errno));
+      throw FileFailure(name, "Cannot read PO file \"" + name + "\": " + std::strerror(errno));
   }
   std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
 
@@ -104,7 +104,7 @@ PoFile readLocked(const MemoryFile& bytes, const std::string& name) {
   }
   if (reports.lost) throw std::bad_alloc();
   if (!reports.problems.empty()) throw PoRefused(name, std::move(reports.problems));
-  if (!file) throw Error("Cannot read PO file \"" + name + "\"");
+  if (!file) throw FileFailure(name, "Cannot read PO file \"" + name + "\"");
   return file;
 }
 
@@ -161,7 +161,7 @@ PoCatalog ReadPoFile(const std::filesystem::path& path) {
     }
   }
   if (unplaced || placed != layout.entries.size())
-    throw Error("Cannot match the entries of \"" + catalog.name + "\" to their lines (" +
+    throw FileFailure(catalog.name, "Cannot match the entries of \"" + catalog.name + "\" to their lines (" +
                 std::to_string(layout.entries.size()) + " entries found in the text)");
   return catalog;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/Cp1252.h"
 #include "base/Errors.h"
+#include "base/Files.h"
 #include "base/LittleEndian.h"
 
 namespace tolvane {
@@ -183,6 +185,22 @@ std::optional<RSRTable> ReadRSR(std::span<const std::uint8_t> image) {
     table.RSRStrings.push_back(readStrings(in, block, i));
   }
   return table;
+}
+
+RSRStorableText RSRTextOf(std::string_view utf8) {
+  auto bytes = utf8ToCp1252(utf8);
+  if (!bytes) return {{}, RSRTextRefusal::NotWindows1252};
+  if (bytes->find('\0') != std::string::npos) return {{}, RSRTextRefusal::ZeroByte};
+  return {std::move(*bytes), RSRTextRefusal::None};
+}
+
+RSRTable LoadRSR(const std::filesystem::path& path) {
+  const auto image = readWholeFile(path);
+  return inFile(path, "an RSR string table", [&] {
+    auto table = ReadRSR(image);
+    if (!table) throw FormatError("its version byte is " + std::to_string(image[0]) + ", not 1");
+    return std::move(*table);
+  });
 }
 
 std::vector<std::uint8_t> WriteRSR(const RSRTable& table) {

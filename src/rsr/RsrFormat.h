@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,9 +58,15 @@ struct RSRTable {
   friend bool operator==(const RSRTable&, const RSRTable&) = default;
 };
 
-// What the editor shows when the version byte is not 1 (UTF-8).
-inline constexpr std::string_view kRSRRejectedText =
-    "Fichero RSR incorrecto o versi\u00f3n no soportada.\r\nInformar a Trobel";
+// Whether a string can be stored as the user typed it, and its bytes: a string is held as
+// Windows-1252 bytes and ended by a zero byte when the file is read. The editor and the
+// command line both go by it.
+enum class RSRTextRefusal { None, NotWindows1252, ZeroByte };
+struct RSRStorableText {
+  std::string bytes;  // Windows-1252, when refusal is None
+  RSRTextRefusal refusal = RSRTextRefusal::None;
+};
+RSRStorableText RSRTextOf(std::string_view utf8);
 
 // Reads a whole file image strictly in sequence. nullopt: the version byte is not 1 and
 // nothing was read. Throws ReadError when the image ends before what its tables announce
@@ -68,6 +75,11 @@ inline constexpr std::string_view kRSRRejectedText =
 // last string of a language ends at the next language's DataOffset, the last language's
 // at the end of the file. The string is the span up to its first zero byte.
 std::optional<RSRTable> ReadRSR(std::span<const std::uint8_t> image);
+
+// Reads the file whole and ReadRSR's it. A rejected file, or one that ends before what its
+// tables announce, throws FormatError "<path>: not an RSR string table: its version byte is
+// 0, not 1" (or what was cut); a file that cannot be read, the file layer's error.
+RSRTable LoadRSR(const std::filesystem::path& path);
 
 // The file image of a table: blocks in table order right after the language table, the
 // strings of a block right after its offset table, each with exactly one zero byte. Every

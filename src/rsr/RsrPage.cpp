@@ -16,6 +16,8 @@
 namespace {
 
 const QString kRsrFilter = QStringLiteral("Archivo RSR (*.rsr) | *.rsr");
+// Shown when the version byte is not 1.
+const QString kRsrRejected = QStringLiteral("Fichero RSR incorrecto o versión no soportada.\r\nInformar a Trobel");
 
 // The selected line of a single-selection list box, or -1.
 int selectedRow(const QListWidget& list) {
@@ -85,7 +87,7 @@ void RsrPage::OpenRSRBtnClick() {
     table_ = std::move(*table);
     showLanguages();
   } else {
-    errorBox(platform_, window(), QString::fromUtf8(tolvane::kRSRRejectedText));
+    errorBox(platform_, window(), kRsrRejected);
   }
   const auto count = table_ ? table_->Header.LangCount : 0u;
   showCount(*ui->LangNumLbl, QStringLiteral("Total: %1 lenguajes").arg(count));
@@ -122,20 +124,22 @@ void RsrPage::ChangeRSRBtnClick() {
                                        QStringLiteral("Introduzca la nueva cadena:"), preset, 255,
                                        window())
                            .value_or(preset);
-  const auto bytes = toCp1252(text);
-  if (!bytes) {
-    errorBox(platform_, window(),
-             QStringLiteral("The new text holds characters that an RSR file cannot store "
-                            "(Windows-1252 only). The string was not changed."));
-    return;
+  auto storable = tolvane::RSRTextOf(text.toStdString());
+  switch (storable.refusal) {
+    case tolvane::RSRTextRefusal::NotWindows1252:
+      errorBox(platform_, window(),
+               QStringLiteral("The new text holds characters that an RSR file cannot store "
+                              "(Windows-1252 only). The string was not changed."));
+      return;
+    case tolvane::RSRTextRefusal::ZeroByte:
+      errorBox(platform_, window(),
+               QStringLiteral("The new text holds a zero byte, which would end the string in the "
+                              "RSR file. The string was not changed."));
+      return;
+    case tolvane::RSRTextRefusal::None:
+      break;
   }
-  if (bytes->find('\0') != std::string::npos) {
-    errorBox(platform_, window(),
-             QStringLiteral("The new text holds a zero byte, which would end the string in the "
-                            "RSR file. The string was not changed."));
-    return;
-  }
-  table_->RSRStrings[language][index] = *bytes;
+  table_->RSRStrings[language][index] = std::move(storable.bytes);
   ui->RSRStringList->item(index)->setText(text);
 }
 

@@ -97,16 +97,20 @@ void TRSRC2Table::write(std::span<std::uint8_t> out) const {
     Sections[i].write(out.subspan(i * TRSRC2Section::kSize, TRSRC2Section::kSize));
 }
 
-RSRC2File ParseRSRC2(std::vector<std::uint8_t> image) {
-  if (image.size() < kRSRC2DataOffset)
-    throw NotRSRC2File("not an RSRC2 file: it has " + std::to_string(image.size()) +
-                       " bytes, fewer than the " + std::to_string(kRSRC2DataOffset) +
-                       " that reach the end of its header and table");
-  const std::span<const std::uint8_t> bytes(image);
-  const auto magic = readU32le(bytes, kRSRC2HeaderOffset);
+std::optional<std::string> RSRC2Mismatch(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
+  if (fileSize < kRSRC2DataOffset || head.size() < kRSRC2MagicEnd)
+    return "it has " + std::to_string(fileSize) + " bytes, fewer than the " + std::to_string(kRSRC2DataOffset) +
+           " that reach the end of its header and table";
+  const auto magic = readU32le(head, kRSRC2HeaderOffset);
   if (magic != kRSRC2Magic)
-    throw NotRSRC2File("not an RSRC2 file: the word at offset " + std::to_string(kRSRC2HeaderOffset) +
-                       " is " + hex32(magic) + ", not " + hex32(kRSRC2Magic));
+    return "the word at offset " + std::to_string(kRSRC2HeaderOffset) + " is " + hex32(magic) + ", not " +
+           hex32(kRSRC2Magic);
+  return std::nullopt;
+}
+
+RSRC2File ParseRSRC2(std::vector<std::uint8_t> image) {
+  if (auto mismatch = RSRC2Mismatch(image, image.size())) throw FormatError(std::move(*mismatch));
+  const std::span<const std::uint8_t> bytes(image);
   RSRC2File file;
   file.header = TRSRC2Header::read(bytes.subspan(kRSRC2HeaderOffset, TRSRC2Header::kSize));
   file.table = TRSRC2Table::read(bytes.subspan(kRSRC2TableOffset, TRSRC2Table::kSize));
@@ -116,19 +120,15 @@ RSRC2File ParseRSRC2(std::vector<std::uint8_t> image) {
 
 RSRC2File LoadRSRC2(const std::filesystem::path& path) {
   auto image = readWholeFile(path);
-  try {
-    return ParseRSRC2(std::move(image));
-  } catch (const NotRSRC2File& e) {
-    throw NotRSRC2File(path.string() + ": " + e.what());
-  }
+  return inFile(path, "an RSRC2 file", [&] { return ParseRSRC2(std::move(image)); });
 }
 
 std::span<const std::uint8_t> ReadRSRC2Item(std::span<const std::uint8_t> image, std::uint32_t offset,
                                             std::uint32_t size, std::string_view what) {
   if (std::uint64_t{offset} + size > image.size())
-    throw ReadError("RSRC2 " + std::string(what) + ": its data runs past the end of the file (offset " +
-                    std::to_string(offset) + ", " + std::to_string(size) + " bytes, file " +
-                    std::to_string(image.size()) + " bytes)");
+    throw ReadError("RSRC2 " + std::string(what), "its data runs past the end of the file (offset " +
+                                                      std::to_string(offset) + ", " + std::to_string(size) +
+                                                      " bytes, file " + std::to_string(image.size()) + " bytes)");
   return image.subspan(offset, size);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,17 +101,21 @@ struct RSRC2File {
   TRSRC2Table table;
 };
 
-// A file that is too short for the header and table or does not carry the magic word.
-class NotRSRC2File : public Error {
-public:
-  using Error::Error;
-};
+// The first bytes of a file that decide whether it is an RSRC2 file: up to its magic word.
+inline constexpr std::size_t kRSRC2MagicEnd = kRSRC2HeaderOffset + 4;
+
+// Why a file of `fileSize` bytes that starts with `head` is not an RSRC2 file ("it has 12
+// bytes, fewer than ..."), or nothing when it is one: it reaches the end of its header and
+// table and holds the magic word at 0x8000. `head` holds at least the first kRSRC2MagicEnd
+// bytes of the file, or all of a shorter one. The window's placement of a file and every
+// reader go by it.
+std::optional<std::string> RSRC2Mismatch(std::span<const std::uint8_t> head, std::uint64_t fileSize);
 
 // Takes the header and table copies from an image; nothing but length and magic is checked.
-// Throws NotRSRC2File "not an RSRC2 file: <reason>".
+// Throws FormatError with RSRC2Mismatch's reason.
 RSRC2File ParseRSRC2(std::vector<std::uint8_t> image);
 
-// Reads the file whole and parses it. Throws NotRSRC2File "<path>: not an RSRC2 file: ..."
+// Reads the file whole and parses it. Throws FormatError "<path>: not an RSRC2 file: ..."
 // or the file layer's error when the file cannot be read.
 RSRC2File LoadRSRC2(const std::filesystem::path& path);
 

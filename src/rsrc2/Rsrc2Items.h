@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Picture.h"
 #include "base/PictureLoader.h"
@@ -39,11 +41,21 @@ struct RSRC2Target {
   int animation() const { return rank - 2; }
   // Pictures of the external display: the external picture and animations 1 and 3.
   bool isExternal() const { return rank == 1 || (isFrame() && animation() % 2 == 1); }
-  friend bool operator==(const RSRC2Target&, const RSRC2Target&) = default;
+  // A picture's slot means nothing.
+  friend bool operator==(const RSRC2Target& a, const RSRC2Target& b) {
+    return a.rank == b.rank && (!a.isFrame() || a.slot == b.slot);
+  }
 };
 
 // "the internal picture", "frame 3 of animation 2 (Statup (External))" (numbers from 1).
 std::string RSRC2Describe(RSRC2Target target);
+
+// The end of the name a picture or frame is exported under, after the RSRC2 file's name
+// without its extension: "_LCD.BMP", "_SubLCD.BMP", "1_3.BMP" for frame 3 of animation 1
+// (numbers from 1; boot.cnt gives boot1_3.BMP).
+std::string RSRC2ExportSuffix(RSRC2Target target);
+// The same for the startup (section 0) and shutdown (1) sound: "_MMFIn.mmf", "_MMFOut.mmf".
+std::string_view RSRC2SoundSuffix(int section);
 
 // Where a located piece of the data area is, as its record gives it.
 struct RSRC2Place {
@@ -58,6 +70,21 @@ inline RSRC2Place RSRC2PlaceOf(const RSRC2File& file, RSRC2Target target) {
   return RSRC2PlaceOf(file.header, file.table, target);
 }
 RSRC2Place RSRC2SoundPlace(const TRSRC2Table& table, int section);
+
+// A located piece of the data area: a still picture or a used frame (a target), or a sound.
+struct RSRC2Item {
+  std::optional<RSRC2Target> target;  // none for a sound
+  int sound = 0;                      // a sound's section: 0 startup, 1 shutdown
+  RSRC2Place place;
+};
+
+// Every item in the order of the table: the internal and the external picture, the used
+// frames of animations 0 to 3 slot by slot, the startup and the shutdown sound.
+std::vector<RSRC2Item> RSRC2ItemsOf(const TRSRC2Header& header, const TRSRC2Table& table);
+// "internal picture", "frame 2 of animation 1 (Startup)", "startup sound".
+std::string RSRC2Describe(const RSRC2Item& item);
+// The record field that holds the item's offset.
+std::uint32_t& RSRC2OffsetField(TRSRC2Header& header, TRSRC2Table& table, const RSRC2Item& item);
 // The bytes of the startup (section 0) or shutdown (1) sound; throws ReadError naming it
 // when they run past the end of the image.
 std::span<const std::uint8_t> ReadRSRC2Sound(const RSRC2File& file, int section);

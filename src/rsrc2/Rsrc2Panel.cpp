@@ -6,8 +6,8 @@
 
 #include "base/DerivedNames.h"
 #include "base/Files.h"
-#include "rbm/ImageExport.h"
 #include "ui/Guard.h"
+#include "ui/ImageExport.h"
 #include "ui/PathText.h"
 #include "ui/PictureImage.h"
 #include "ui_Rsrc2Panel.h"
@@ -20,9 +20,6 @@ QButtonGroup* radioItems(QGroupBox* group, const QList<QRadioButton*>& buttons) 
   for (int index = 0; index < buttons.size(); ++index) items->addButton(buttons[index], index);
   return items;
 }
-
-// Sound files beside the RSRC2 file, by the Tag of the sound button.
-constexpr const char* kSoundEndings[] = {"_MMFIn.mmf", "_MMFOut.mmf"};
 
 }  // namespace
 
@@ -128,12 +125,14 @@ void Rsrc2Panel::OpenRSRC2BtnClick() {
   }
   showStatus_(OpenRSRC2Dlg.fileName);
   try {
-    file_ = tolvane::LoadRSRC2(toPath(OpenRSRC2Dlg.fileName));
-  } catch (const tolvane::NotRSRC2File&) {
-    platform_.messageBox(window(), QStringLiteral("El archivo seleccionado no es un RSRC2 válido"),
-                         QStringLiteral("RSRC2 ERROR"), MsgIcon::Error, MsgButtons::Ok);
-    closeFile();
-    return;
+    auto image = tolvane::readWholeFile(toPath(OpenRSRC2Dlg.fileName));
+    if (tolvane::RSRC2Mismatch(image, image.size())) {
+      platform_.messageBox(window(), QStringLiteral("El archivo seleccionado no es un RSRC2 válido"),
+                           QStringLiteral("RSRC2 ERROR"), MsgIcon::Error, MsgButtons::Ok);
+      closeFile();
+      return;
+    }
+    file_ = tolvane::ParseRSRC2(std::move(image));
   } catch (...) {
     closeFile();
     throw;
@@ -152,8 +151,8 @@ void Rsrc2Panel::ExtractMMFBtnClick(QObject* Sender) {
   const int section = Sender->property("Tag").toInt();
   const auto& file = openFile();
   const auto sound = tolvane::ReadRSRC2Sound(file, section);
-  const auto target = tolvane::withSuffix(toPath(fileName_), kSoundEndings[section]);
-  tolvane::writeWholeFile(target, sound);
+  const auto target = tolvane::withSuffix(toPath(fileName_), tolvane::RSRC2SoundSuffix(section));
+  tolvane::writeWholeFile(target, sound, tolvane::fileIdentity(toPath(fileName_)));
   platform_.messageBox(window(), QStringLiteral("Successfully extracted MMF to\n\r") + fromPath(target),
                        QStringLiteral("MMF"), MsgIcon::Information, MsgButtons::Ok);
 }
@@ -169,20 +168,13 @@ const FileDialog& Rsrc2Panel::archiveDialog() const { return OpenRSRC2Dlg; }
 QString Rsrc2Panel::exportSuffix() const {
   switch (RSRC2ImgRadioGrpItems->checkedId()) {
     case 1:
-      return QStringLiteral("_SubLCD.BMP");
+      return QString::fromStdString(tolvane::RSRC2ExportSuffix(tolvane::RSRC2Target::externalPicture()));
     case 2:
-      return QStringLiteral("%1_%2.BMP").arg(selectedAnimation() + 1).arg(ui->AnimsListCmb->currentIndex() + 1);
+      return QString::fromStdString(tolvane::RSRC2ExportSuffix(
+          tolvane::RSRC2Target::frame(selectedAnimation(), std::uint32_t(ui->AnimsListCmb->currentIndex()))));
     default:
-      return QStringLiteral("_LCD.BMP");
+      return QString::fromStdString(tolvane::RSRC2ExportSuffix(tolvane::RSRC2Target::internalPicture()));
   }
 }
 
-bool Rsrc2Panel::showSelectedForExport() {
-  try {
-    AnimsListCmbChange();
-    return true;
-  } catch (const std::exception& e) {
-    platform_.showException(QString::fromUtf8(e.what()));
-    return false;
-  }
-}
+void Rsrc2Panel::showSelectedForExport() { AnimsListCmbChange(); }

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "base/Picture.h"
-#include "rbm/ImageExport.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2Items.h"
+#include "ui/ImageExport.h"
 #include "ui/PageServices.h"
 #include "ui/Platform.h"
 
@@ -56,7 +56,7 @@ private:
   const std::optional<tolvane::Picture>& shownPicture() const override;
   QString exportSuffix() const override;
   const FileDialog& archiveDialog() const override;
-  bool showSelectedForExport() override;
+  void showSelectedForExport() override;
 
   void connectHandlers();
   // The open file; throws when none is open.
@@ -76,7 +76,8 @@ private:
 
   // Replacement (Rsrc2Replace.cpp).
   tolvane::RSRC2Target currentTarget() const;
-  void abandon(tolvane::RSRC2Target target, std::uint32_t sizeBefore);
+  void insertFrame();
+  void dropAddedFrame();
   void saveSameLength(tolvane::RSRC2File rewritten);
   void saveSpliced(const tolvane::RSRC2File& rewritten, tolvane::RSRC2Target target);
   void readFileAgain();
@@ -89,4 +90,6 @@ private:
   std::optional<tolvane::RSRC2File> file_;  // none until an open succeeds, none after a refusal
   QString fileName_;                        // the open file's path as chosen
   std::optional<tolvane::Picture> shown_;   // what RSRC2Img shows
+  // The table copy from before Insert added a frame, until a save writes it or it is dropped.
+  std::optional<tolvane::TRSRC2Table> tableBeforeInsert_;
 };

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <utility>
+
 #include "base/Files.h"
 #include "base/PictureLoader.h"
 #include "rsrc2/Rsrc2FrameTime.h"
@@ -36,16 +38,13 @@ void Rsrc2Panel::ChangeRSRC2BtnClick() {
   const auto target = currentTarget();
   const auto place = tolvane::RSRC2PlaceOf(openFile(), target);
   const auto size = tolvane::RSRC2PictureSize(openFile().header, target);
-  if (!platform_.executeOpen(dialog, window())) {
-    abandon(target, place.size);
-    return;
-  }
+  // A replacement given up changes nothing; a frame that Insert added goes when Insert ends.
+  if (!platform_.executeOpen(dialog, window())) return;
   std::optional<tolvane::Picture> picture;
   try {
     picture = tolvane::loadPicture(toPath(dialog.fileName), size);
   } catch (const tolvane::PictureSizeMismatch&) {
     showSizeMismatch(platform_, window());
-    abandon(target, place.size);
     return;
   }
   const auto newData = tolvane::EncodeRSRC2Item(std::move(*picture), target);
@@ -71,6 +70,7 @@ void Rsrc2Panel::saveSameLength(tolvane::RSRC2File rewritten) {
     throw;
   }
   file_ = std::move(rewritten);
+  tableBeforeInsert_.reset();  // the file now holds what the copies hold
 }
 
 // Writes the new file and reads it back; after a failed save the page shows the file as it
@@ -91,6 +91,7 @@ void Rsrc2Panel::saveSpliced(const tolvane::RSRC2File& rewritten, tolvane::RSRC2
 
 // The open file as it is on disk now; when it cannot be read, none is open.
 void Rsrc2Panel::readFileAgain() {
+  tableBeforeInsert_.reset();  // the copies come from the file from now on
   try {
     file_ = tolvane::LoadRSRC2(toPath(fileName_));
   } catch (...) {
@@ -110,18 +111,23 @@ void Rsrc2Panel::refreshAfterRewrite(tolvane::RSRC2Target target) {
   AnimsListCmbChange();
 }
 
-// A replacement given up for the frame that Insert has just added (empty, and the last of
-// its animation) takes the frame away again; any other is given up without a change.
-void Rsrc2Panel::abandon(tolvane::RSRC2Target target, std::uint32_t sizeBefore) {
-  if (!target.isFrame() || sizeBefore != 0) return;
-  auto& count = tolvane::RSRC2FrameCount(openFile().table, target.animation());
-  if (std::uint64_t{target.slot} + 1 != count) return;
-  --count;
-  AnimsRadioGrpClick();
-}
-
+// The frame goes in only with the save that writes it: any other end of the insertion (a
+// picture given up, refused or unreadable, a time that is no number, a layout that refuses
+// the rewrite, a failed save) leaves the table copy as it was, so the page and the file
+// agree.
 void Rsrc2Panel::InsertRSRC2BtnClick() {
   stopPlayback();
+  tableBeforeInsert_ = openFile().table;
+  try {
+    insertFrame();
+  } catch (const std::exception& failure) {
+    readAgainAfter(failure, [this] { dropAddedFrame(); });
+    throw;
+  }
+  dropAddedFrame();
+}
+
+void Rsrc2Panel::insertFrame() {
   const auto slot = tolvane::InsertRSRC2Frame(openFile().table, selectedAnimation());
   AnimsRadioGrpClick();
   ui->AnimsListCmb->setCurrentIndex(int(slot));
@@ -131,4 +137,12 @@ void Rsrc2Panel::InsertRSRC2BtnClick() {
                                          preset, 255, window());
   ui->TimeTxt->setText(time.value_or(preset));
   ChangeRSRC2BtnClick();
+}
+
+// Puts back the table copy from before an insertion that no save has written (a save takes
+// the copies from the file) and builds the frame list without the frame.
+void Rsrc2Panel::dropAddedFrame() {
+  if (!tableBeforeInsert_) return;
+  openFile().table = *std::exchange(tableBeforeInsert_, std::nullopt);
+  AnimsRadioGrpClick();
 }

@@ -8,6 +8,9 @@ namespace tolvane {
 namespace {
 
 constexpr std::uint64_t kMaxImageSize = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t kLastOffset = std::numeric_limits<std::uint32_t>::max();
+// Every rewrite may store the header and table anew, so no item may lie on them.
+constexpr RSRC2Place kTables{kRSRC2HeaderOffset, kRSRC2DataOffset - kRSRC2HeaderOffset};
 
 std::uint32_t& sizeField(TRSRC2Header& header, TRSRC2Table& table, RSRC2Target target) {
   if (target.rank == 0) return header.InternalSize;
@@ -15,38 +18,91 @@ std::uint32_t& sizeField(TRSRC2Header& header, TRSRC2Table& table, RSRC2Target t
   return RSRC2Slots(table, target.animation())[target.slot].Size;
 }
 
-// Moves the used slots of `animation` from `firstSlot` on.
-void moveFrames(TRSRC2Table& table, int animation, std::uint32_t firstSlot, std::uint32_t d) {
-  auto& slots = RSRC2Slots(table, animation);
-  const auto used = RSRC2UsedFrames(table, animation);
-  for (std::uint32_t j = firstSlot; j < used; ++j) slots[j].Offset += d;
-}
+std::uint64_t endOf(RSRC2Place place) { return std::uint64_t{place.offset} + place.size; }
 
 std::uint32_t endOf(const TRSRC2Frame& frame) { return frame.Offset + frame.Size; }
 
 std::uint32_t soundEnd(const TRSRC2Section& section) { return section.SoundOffset + section.SoundSize; }
 
+// Whether two items share a byte; an empty one shares none.
+bool overlap(RSRC2Place a, RSRC2Place b) {
+  return a.size > 0 && b.size > 0 && a.offset < endOf(b) && b.offset < endOf(a);
+}
+
+// The same for the target, whose new data, even in place of none, may not cut an item in two.
+bool overlapsTarget(RSRC2Place target, RSRC2Place item) {
+  if (target.size > 0) return overlap(target, item);
+  return item.offset < target.offset && target.offset < endOf(item);
+}
+
+std::string placed(const std::string& name, RSRC2Place place) {
+  return name + " at offset " + std::to_string(place.offset) + " (" + std::to_string(place.size) + " bytes)";
+}
+
+[[noreturn]] void refuseOverlap(const std::string& a, RSRC2Place aPlace, const std::string& b, RSRC2Place bPlace) {
+  throw Error("RSRC2 " + placed(a, aPlace) + " overlaps " + placed(b, bPlace) + "; nothing was changed");
+}
+
+void checkEnd(const RSRC2Item& item, std::int64_t move) {
+  const auto end = static_cast<std::int64_t>(endOf(item.place)) + move;
+  if (end <= static_cast<std::int64_t>(kLastOffset)) return;
+  const std::string ends = move == 0 ? " ends at " : " would end, moved by " + std::to_string(move) + " bytes, at ";
+  throw Error("RSRC2 " + placed(RSRC2Describe(item), item.place) + ends + std::to_string(end) +
+              ", beyond what a 32-bit offset can hold; nothing was changed");
+}
+
+// No item runs past 32-bit offsets, overlaps the target, another item or the tables.
+void checkLayout(const std::vector<RSRC2Item>& items, std::size_t t) {
+  for (const auto& item : items) checkEnd(item, 0);
+  const auto& target = items[t];
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (i != t && overlapsTarget(target.place, items[i].place))
+      refuseOverlap(RSRC2Describe(target), target.place, RSRC2Describe(items[i]), items[i].place);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    for (std::size_t j = i + 1; j < items.size(); ++j)
+      if (i != t && j != t && overlap(items[i].place, items[j].place))
+        refuseOverlap(RSRC2Describe(items[i]), items[i].place, RSRC2Describe(items[j]), items[j].place);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (i == t ? overlapsTarget(items[i].place, kTables) : overlap(items[i].place, kTables))
+      refuseOverlap(RSRC2Describe(items[i]), items[i].place, "header and table", kTables);
+}
+
+// Whether item i lies behind target t. Ties between an empty item and an empty target go by
+// the order of the table, as the order of the data has it in files laid out as usual; an item
+// with bytes where an empty target sits lies behind it, as the new data goes in in front.
+bool behind(const std::vector<RSRC2Item>& items, std::size_t i, std::size_t t) {
+  const RSRC2Place item = items[i].place, target = items[t].place;
+  if (item.offset == target.offset && target.size == 0 && item.size == 0) return i > t;
+  return item.offset >= endOf(target);
+}
+
 }  // namespace
 
-void MoveRSRC2Offsets(TRSRC2Header& header, TRSRC2Table& table, RSRC2Target target,
-                      std::uint32_t newLength) {
+RSRC2Moves PlanRSRC2Rewrite(const TRSRC2Header& header, const TRSRC2Table& table, RSRC2Target target,
+                            std::uint32_t newLength) {
   const RSRC2Place old = RSRC2PlaceOf(header, table, target);
-  const std::uint32_t d = newLength - old.size;
-  sizeField(header, table, target) = newLength;
-  if (target.rank == 0) {
-    header.ExternalOffset += d;
-    header.FollowsInternal += d;
+  const auto items = RSRC2ItemsOf(header, table);
+  // One of the items: RSRC2PlaceOf has checked a frame's slot.
+  const auto t = static_cast<std::size_t>(
+      std::find_if(items.begin(), items.end(), [&](const RSRC2Item& item) { return item.target == target; }) -
+      items.begin());
+  checkLayout(items, t);
+  RSRC2Moves moves{old, newLength, {}};
+  const std::int64_t d = std::int64_t{newLength} - old.size;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i == t || !behind(items, i, t)) continue;
+    checkEnd(items[i], d);
+    moves.moving.push_back(items[i]);
   }
-  if (target.isFrame()) {
-    moveFrames(table, target.animation(), target.slot + 1, d);
-    for (int k = target.animation() + 1; k < kRSRC2Animations; ++k) moveFrames(table, k, 0, d);
-  } else {
-    for (int k = 0; k < kRSRC2Animations; ++k) moveFrames(table, k, 0, d);
-  }
+  return moves;
+}
+
+void MoveRSRC2Offsets(TRSRC2Header& header, TRSRC2Table& table, RSRC2Target target, const RSRC2Moves& moves) {
+  const std::uint32_t d = moves.newLength - moves.target.size;
+  sizeField(header, table, target) = moves.newLength;
+  if (target.rank == 0) header.FollowsInternal += d;
+  for (const auto& item : moves.moving) RSRC2OffsetField(header, table, item) += d;
   header.FollowsAll += d;
-  const std::uint64_t oldEnd = std::uint64_t{old.offset} + old.size;
-  for (auto& section : table.Sections)
-    if (section.SoundOffset >= oldEnd) section.SoundOffset += d;
 }
 
 RSRC2Place CheckRSRC2Target(const RSRC2File& file, RSRC2Target target) {
@@ -67,16 +123,17 @@ RSRC2File RewriteRSRC2(const RSRC2File& file, RSRC2Target target, std::span<cons
     throw Error("RSRC2 " + RSRC2Describe(target) + ": with " + std::to_string(newData.size()) +
                 " bytes of new data the file would have " + std::to_string(newSize) +
                 " bytes, more than 32-bit offsets can address");
-  RSRC2File result{{}, file.header, file.table};
+  const auto moves = PlanRSRC2Rewrite(file.header, file.table, target, static_cast<std::uint32_t>(newData.size()));
+  RSRC2File result{file.image, file.header, file.table};
   if (newData.size() == place.size) {
-    result.image = file.image;
+    // The copies hold what the image holds, or besides it a frame that Insert has just added.
+    StoreRSRC2Tables(result.image, result.header, result.table);
     std::copy(newData.begin(), newData.end(), result.image.begin() + place.offset);
     return result;
   }
-  MoveRSRC2Offsets(result.header, result.table, target, static_cast<std::uint32_t>(newData.size()));
+  MoveRSRC2Offsets(result.header, result.table, target, moves);
   if (target.isFrame() && duration)
     RSRC2Slots(result.table, target.animation())[target.slot].Duration = *duration;
-  result.image = file.image;
   StoreRSRC2Tables(result.image, result.header, result.table);
   result.image = SpliceRSRC2(result.image, place.offset, place.size, newData);
   return result;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "FaultWalk.h"
+#include "FileText.h"
+#include "FileWriters.h"
+#include "FolderNames.h"
 #include "TestFolder.h"
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -13,9 +16,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+using testing::bytesOf;
+using testing::namesIn;
 
 // Ends the test program should a call block on a pipe, instead of hanging the suite.
 class BlockingGuard {
@@ -33,22 +41,28 @@ public:
   ~BlockingGuard() { ::alarm(0); }
 };
 
-// Things that are not regular files, made at a path; false when this machine does not
-// let the test make one (a device needs root).
+// Things that are not regular files, made at a path; false, with errno saying why, when
+// one cannot be made.
 bool makeFifo(const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 bool makeDevice(const fs::path& path) {  // the null device's numbers
   return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
-bool makeFolder(const fs::path& path) { return fs::create_directory(path); }
+bool makeFolder(const fs::path& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+// A socket's address holds about 100 bytes: the folder is named through a descriptor of
+// it, so that a socket can be made in a folder of any path.
 bool makeSocket(const fs::path& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const FileDescriptor folder(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return false;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.string().size() >= sizeof address.sun_path) return false;
-  std::strcpy(address.sun_path, path.c_str());
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return bound;
+  const int length = std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s",
+                                   folder.get(), path.filename().c_str());
+  if (length < 0 || std::size_t(length) >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  return socket.get() >= 0 && ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
 struct Special {
@@ -65,6 +79,16 @@ const std::vector<Special>& specials() {
       {"a socket", makeSocket, fs::file_type::socket},
   };
   return all;
+}
+
+// Makes `special` at `path`. Only a device may be missing, where the test may not make one
+// (that needs privileges): false then. Whatever else cannot be made fails the test.
+bool made(const Special& special, const fs::path& path) {
+  if (special.make(path)) return true;
+  const int error = errno;
+  if (special.type == fs::file_type::character && error == EPERM) return false;
+  ADD_FAILURE() << "cannot make " << special.kind << " at " << path << ": " << std::strerror(error);
+  return false;
 }
 
 class FilesTest : public ::testing::Test {
@@ -101,34 +125,6 @@ TEST_F(FilesTest, ReplaceWritesTheNewContentAndKeepsPermissions) {
   EXPECT_EQ(readWholeFile(created), bytesOf("abcd"));
 }
 
-TEST_F(FilesTest, ReadOnlyTargetIsRefusedAndKeptIntact) {
-  const auto target = dir_ / "locked.rbm";
-  writeWholeFile(target, bytesOf("original"));
-  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
-  try {
-    replaceFile(target, bytesOf("replacement"));
-    FAIL() << "replacing a read-only file succeeded";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + target.string() + "\"", 0), 0u)
-        << e.what();
-  }
-  EXPECT_EQ(readWholeFile(target), bytesOf("original"));
-  EXPECT_TRUE(strayFiles("locked.rbm").empty());
-}
-
-TEST_F(FilesTest, FailureWhileWritingLeavesTheOldFileAndNoTemporary) {
-  const auto target = dir_ / "archive.cnt";
-  writeWholeFile(target, bytesOf("intact"));
-  EXPECT_THROW(replaceFile(target,
-                           [](FileSink& sink) {
-                             sink.write(bytesOf("half of the new con"));
-                             throw Error("disk gone");
-                           }),
-               Error);
-  EXPECT_EQ(readWholeFile(target), bytesOf("intact"));
-  EXPECT_TRUE(strayFiles("archive.cnt").empty());
-}
-
 TEST_F(FilesTest, UnwritableFolderOrMissingFileFailsWithTheFileName) {
   EXPECT_THROW(replaceFile(dir_ / "no" / "such" / "dir.bin", bytesOf("x")), Error);
   EXPECT_THROW(replaceFile(dir_, bytesOf("x")), Error) << "a folder is not a file";
@@ -140,21 +136,12 @@ TEST_F(FilesTest, UnwritableFolderOrMissingFileFailsWithTheFileName) {
   }
 }
 
-TEST_F(FilesTest, ReplaceThroughALinkReplacesTheLinkedFile) {
-  const auto real = dir_ / "real.rsr";
-  writeWholeFile(real, bytesOf("before"));
-  fs::create_symlink(real, dir_ / "link.rsr");
-  replaceFile(dir_ / "link.rsr", bytesOf("after"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "link.rsr"));
-  EXPECT_EQ(readWholeFile(real), bytesOf("after"));
-}
-
 TEST_F(FilesTest, ReadingTakesRegularFilesOnlyAndNeverBlocks) {
   const BlockingGuard guard;
   for (const auto& special : specials()) {
     SCOPED_TRACE(special.kind);
     const auto path = dir_ / "input";
-    if (!special.make(path)) continue;  // a device needs root
+    if (!made(special, path)) continue;
     try {
       readWholeFile(path);
       ADD_FAILURE() << "read " << special.kind;
@@ -204,7 +191,7 @@ TEST_F(FilesTest, ASaveReplacesOnlyARegularFileOrALinkToOne) {
     for (const auto& special : specials()) {
       SCOPED_TRACE(std::string(special.kind) + (throughLink ? " behind a link" : ""));
       const auto thing = dir_ / "thing";
-      if (!special.make(thing)) continue;  // a device needs root
+      if (!made(special, thing)) continue;
       const auto target = throughLink ? dir_ / "link" : thing;
       if (throughLink) fs::create_symlink("thing", target);
       try {
@@ -254,7 +241,7 @@ TEST_F(FilesTest, APlainWriteNeverFollowsALinkAndReplacesOnlyRegularFiles) {
   for (const auto& special : specials()) {
     SCOPED_TRACE(special.kind);
     const auto target = dir_ / "out/sound.mmf";
-    if (!special.make(target)) continue;
+    if (!made(special, target)) continue;
     EXPECT_THROW(writeWholeFile(target, bytesOf("MMMD")), RefusedTarget);
     EXPECT_EQ(fs::symlink_status(target).type(), special.type);
     fs::remove(target);
@@ -284,95 +271,207 @@ TEST_F(FilesTest, AFolderHandleStaysInsideItsFolder) {
   EXPECT_EQ(strayFiles("base"), std::vector<std::string>{"elsewhere"});
 }
 
-// Each step of a replacement failed in turn, as a full disk, a lost device or a refusing
-// folder would: the old file stays byte for byte (or no file appears), no temporary file
-// is left, and the error names the file and the system's reason.
-TEST_F(FilesTest, AFailureAtAnyStepOfAReplacementKeepsTheOldFile) {
-  const auto target = dir_ / "archive.rbm";
-  const auto old = bytesOf("the old content");
-  const std::vector<std::uint8_t> middle(300000, 7);
-  const FileProducer produce = [&](FileSink& sink) {
-    sink.write(bytesOf("head"));
-    sink.write(middle);
-    sink.write(bytesOf("tail"));
-  };
+
+// ---- every writer, whole or absent -------------------------------------------------
+
+// Each case below runs over the three writers (a save's replacement, a write relative to its
+// folder, a write of bytes held whole), with unnamed temporary files and with named ones.
+class FileWriters : public ::testing::TestWithParam<testing::WriterRoute> {
+protected:
+  TestFolder folder_;
+  fs::path dir_ = folder_.path();
+  fs::path target_ = dir_ / "a1.BMP";
+  const testing::Bytes old_ = bytesOf("the old picture");
+  const std::vector<testing::Bytes> pieces_ = {bytesOf("head"), testing::Bytes(300000, 7), bytesOf("tail")};
+
+  const testing::FileWriter& writer() const { return GetParam().writer; }
+  testing::Bytes whole() const { return testing::joined(pieces_); }
+  // Writes the pieces to the target, through `faults` (steps counted, one failed perhaps).
+  void write(testing::StepFaults& faults, const std::optional<FileIdentity>& spare = std::nullopt) {
+    const ScopedFileFaults installed(faults);
+    writer().write(target_, pieces_, spare);
+  }
+  void write(const std::optional<FileIdentity>& spare = std::nullopt) {
+    testing::StepFaults faults(GetParam().temporaries);
+    write(faults, spare);
+  }
+  void plantOld(bool exists) {
+    fs::remove(target_);
+    if (exists) writeWholeFile(target_, old_);
+  }
+  std::set<std::string> names() const { return namesIn(dir_); }
+  mode_t modeOf(const fs::path& path) const {
+    struct stat info{};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+  }
+  // Expects the refusal `why` for the target, with nothing written.
+  template <class Write>
+  void expectRefused(Write&& write, const std::string& why) {
+    try {
+      write();
+      ADD_FAILURE() << "written";
+    } catch (const RefusedTarget& e) {
+      EXPECT_EQ(e.what(), "Cannot create file \"" + target_.string() + "\". " + why);
+    }
+  }
+};
+
+// A new file takes the mode the umask gives, an old file's place keeps its mode; only a save
+// over an old file is flushed; only the complete file takes the name.
+TEST_P(FileWriters, WriteTheWholeFileByTheStepsOfTheirWay) {
+  const bool named = GetParam().temporaries == testing::Temporaries::Named;
+  const mode_t mask = ::umask(0);  // this test's only thread asks
+  ::umask(mask);
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "over an old file" : "a new file");
+    plantOld(exists);
+    if (exists) fs::permissions(target_, static_cast<fs::perms>(0640));
+    testing::StepFaults counted(GetParam().temporaries);
+    write(counted);
+    EXPECT_EQ(readWholeFile(target_), whole());
+    EXPECT_EQ(names(), std::set<std::string>{"a1.BMP"});
+    EXPECT_EQ(modeOf(target_), exists ? 0640 : 0666 & ~mask);
+
+    std::vector<std::string> steps, expected = {"create 1"};
+    for (const auto& point : testing::everyPoint(counted)) steps.push_back(point.name());
+    for (int n = 1; n <= counted.count(FileStep::Write); ++n) expected.push_back("write " + std::to_string(n));
+    if (exists || named) expected.push_back("mode 1");
+    if (exists && writer().flushes) expected.push_back("flush 1");
+    if (!named) expected.push_back("link 1");
+    expected.push_back("close 1");
+    if (exists || named) expected.push_back("rename 1");
+    EXPECT_EQ(steps, expected);
+  }
+}
+
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%o", unsigned(mode));
+  return text;
+}
+
+// The file layer reads the umask once, as the program starts, so that no thread ever runs
+// while it is set to 0 for the asking: each umask is tried in a program of its own, started
+// under it (gtest's "threadsafe" death tests run this program afresh). A named temporary file
+// is made private, then given the mode the umask leaves of 0666, as an unnamed one is made.
+TEST_P(FileWriters, ANewFileTakesTheModeOfTheUmaskTheProgramStartedUnder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const mode_t mask : {mode_t{027}, mode_t{077}, mode_t{0}, mode_t{002}}) {
+    SCOPED_TRACE("umask " + octal(mask));
+    const mode_t before = ::umask(mask);
+    EXPECT_EXIT(
+        {
+          write();
+          const mode_t mode = modeOf(target_);
+          fs::remove_all(dir_);  // the program ends here, before its folder would be removed
+          std::fprintf(stderr, "new file mode %o;", unsigned(mode));
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "new file mode " + octal(0666 & ~mask) + ";");
+    ::umask(before);
+  }
+}
+
+// Each step failed in turn, as a full disk, a lost device or a refusing folder would: the old
+// file stays byte for byte, or no new file appears, no temporary file is left, and the error
+// names the file and the system's reason. So too when the producer of the bytes fails.
+TEST_P(FileWriters, AFailureAtAnyStepKeepsTheOldFileOrMakesNone) {
   for (const bool exists : {true, false}) {
     SCOPED_TRACE(exists ? "over an old file" : "a new file");
-    const auto reset = [&] {
-      if (exists) writeWholeFile(target, old);
-      else fs::remove(target);
+    const auto expectUntouched = [&] {
+      if (exists) {
+        EXPECT_EQ(readWholeFile(target_), old_);
+      }
+      EXPECT_EQ(names(), exists ? std::set<std::string>{"a1.BMP"} : std::set<std::string>{});
     };
-    reset();
-    testing::StepFaults counted;
-    {
-      const ScopedFileFaults installed(counted);
-      replaceFile(target, produce);
-    }
-    EXPECT_EQ(counted.count(FileStep::Create), 1);
-    EXPECT_EQ(counted.count(FileStep::Write), 3);
-    EXPECT_EQ(counted.count(FileStep::Mode), 1);
-    EXPECT_EQ(counted.count(FileStep::Flush), exists ? 1 : 0) << "only a file that replaces another is flushed";
-    EXPECT_EQ(counted.count(FileStep::Close), 1);
-    EXPECT_EQ(counted.count(FileStep::Rename), 1);
-
+    plantOld(exists);
+    testing::StepFaults counted(GetParam().temporaries);
+    write(counted);
     for (const auto& point : testing::everyPoint(counted)) {
       SCOPED_TRACE(point.name());
-      reset();
-      testing::StepFaults faults(point);
+      plantOld(exists);
+      testing::StepFaults faults(point, GetParam().temporaries);
       const bool creating = testing::failsToCreate(point.step);
       try {
-        const ScopedFileFaults installed(faults);
-        replaceFile(target, produce);
-        ADD_FAILURE() << "the save succeeded";
+        write(faults);
+        ADD_FAILURE() << "the write succeeded";
       } catch (const CannotCreateFile& e) {
         EXPECT_TRUE(creating) << e.what();
-        EXPECT_EQ(e.what(), "Cannot create file \"" + target.string() + "\". " +
+        EXPECT_EQ(e.what(), "Cannot create file \"" + target_.string() + "\". " +
                                 std::strerror(testing::realisticError(point.step)));
       } catch (const Error& e) {
         EXPECT_FALSE(creating) << e.what();
-        EXPECT_EQ(e.what(), "Cannot write file \"" + target.string() + "\". " +
+        EXPECT_EQ(e.what(), "Cannot write file \"" + target_.string() + "\". " +
                                 std::strerror(testing::realisticError(point.step)));
       }
       EXPECT_TRUE(faults.fired());
-      if (exists) EXPECT_EQ(readWholeFile(target), old);
-      else EXPECT_FALSE(fs::exists(target));
-      EXPECT_EQ(strayFiles("archive.rbm"), std::vector<std::string>{});
+      expectUntouched();
     }
-  }
-}
-
-// A plain write that fails leaves what it had written; its error names the file all the same.
-TEST_F(FilesTest, AFailedPlainWriteNamesTheFile) {
-  for (const FileStep step : {FileStep::Create, FileStep::Write, FileStep::Close}) {
-    SCOPED_TRACE(testing::stepName(step));
-    testing::StepFaults faults({step, 1});
+    if (!writer().produce) continue;
+    plantOld(exists);
+    testing::StepFaults faults(GetParam().temporaries);
     const ScopedFileFaults installed(faults);
-    try {
-      writeWholeFile(dir_ / "picture.bmp", bytesOf("BM"));
-      ADD_FAILURE() << "the write succeeded";
-    } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find("file \"" + (dir_ / "picture.bmp").string() + "\". " +
-                                           std::strerror(testing::realisticError(step))),
-                std::string::npos)
-          << e.what();
-    }
+    EXPECT_THROW(writer().produce(target_,
+                                  [](FileSink& sink) {
+                                    sink.write(bytesOf("half of the new con"));
+                                    throw Error("disk gone");
+                                  }),
+                 Error);
+    expectUntouched();
   }
 }
 
-// The temporary file is made private (0600); the file it becomes has the mode any new file
-// gets under the process's umask.
-TEST_F(FilesTest, ANewFileTakesTheModeTheUmaskGives) {
-  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
-    SCOPED_TRACE(mask);
-    const auto target = dir_ / ("new" + std::to_string(mask) + ".cnt");
-    const mode_t before = ::umask(mask);
-    replaceFile(target, bytesOf("x"));
-    ::umask(before);
-    struct stat info{};
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+// Also for root, who may write any file: a file its owner may not write is refused.
+TEST_P(FileWriters, RefuseAFileWithoutWritePermissionForItsOwner) {
+  for (const mode_t mode : {mode_t{0444}, mode_t{0464}, mode_t{0555}}) {
+    SCOPED_TRACE(mode);
+    plantOld(true);
+    ASSERT_EQ(::chmod(target_.c_str(), mode), 0);
+    expectRefused([&] { write(); }, "It has no write permission for its owner.");
+    EXPECT_EQ(readWholeFile(target_), old_);
+    EXPECT_EQ(modeOf(target_), mode);
+    EXPECT_EQ(names(), std::set<std::string>{"a1.BMP"});
   }
 }
+
+// A save follows a link to the file it names; the other writers refuse it. Neither writes
+// through it into the file it leads to.
+TEST_P(FileWriters, NeverWriteThroughALinkAtTheName) {
+  fs::create_directories(dir_ / "outside");
+  const auto victim = dir_ / "outside/victim.txt";
+  writeWholeFile(victim, old_);
+  fs::create_symlink("outside/victim.txt", target_);
+  if (writer().followsLinks) {
+    write();
+    EXPECT_EQ(readWholeFile(victim), whole());
+  } else {
+    expectRefused([&] { write(); }, "It is a symbolic link, which is not followed.");
+    EXPECT_EQ(readWholeFile(victim), old_);
+  }
+  EXPECT_TRUE(fs::is_symlink(target_));
+  EXPECT_EQ(names(), (std::set<std::string>{"a1.BMP", "outside"}));
+  EXPECT_EQ(namesIn(dir_ / "outside"), std::set<std::string>{"victim.txt"});
+}
+
+// a1.BMP is a hard link to the archive being read: the exports refuse it; and whatever
+// writes there replaces the name, never the archive's bytes.
+TEST_P(FileWriters, NeverWriteIntoTheFileBeingRead) {
+  const auto archive = dir_ / "a.rbm";
+  writeWholeFile(archive, old_);
+  fs::create_hard_link(archive, target_);
+  if (writer().spares) {
+    expectRefused([&] { write(fileIdentity(archive)); }, "It is the file being read.");
+    EXPECT_EQ(readWholeFile(target_), old_);
+  }
+  write();
+  EXPECT_EQ(readWholeFile(archive), old_);
+  EXPECT_EQ(readWholeFile(target_), whole());
+  EXPECT_EQ(names(), (std::set<std::string>{"a.rbm", "a1.BMP"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, FileWriters, ::testing::ValuesIn(testing::everyWriterRoute()),
+                         [](const auto& info) { return testing::routeName(info.param); });
 
 }  // namespace
 }  // namespace tolvane

@@ -1,9 +1,13 @@
-// Every command of tolvane-cli that saves a file, run with each step of writing it failed in
-// turn (tolvane-cli-faults): the folder keeps every file byte for byte and gains no
-// temporary file, and the command says why on stderr and ends with status 1.
+// Every command of tolvane-cli that saves, exports or extracts a file, run with each step of
+// writing it failed in turn (tolvane-cli-faults), with unnamed temporary files and with named
+// ones: the folder keeps every file byte for byte and gains no temporary file, and the command
+// says why on stderr and ends with status 1. And a pack interrupted while it writes.
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -12,12 +16,14 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FaultWalk.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
 #include "cli/CliRun.h"
+#include "container/ContainerBuilder.h"
 #include "rbm/RbmBytes.h"
 #include "rsr/PoTestSupport.h"
 #include "rsr/RsrFormat.h"
@@ -51,8 +57,24 @@ struct Writer {
   std::function<std::vector<std::string>(const fs::path& dir)> prepare;
   std::string target;  // the file it saves, in the folder
   bool targetExists = true;
+  bool flushed = true;  // a handset file or a container; exports and extracted files are not flushed
 };
-void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
+
+Bytes rbmSample() {
+  using namespace testing;
+  return rbmArchive({rbmImage(patternPicture(4, 3, PixelFormat::Rgb565, 1), 16, false, 1),
+                     rbmImage(Picture(4, 3, PixelFormat::Rgb565), 16, true, 2)});
+}
+
+// A container of System/a.txt, and the folder out/System to extract it into.
+std::vector<std::string> extractArgs(const fs::path& dir) {
+  fs::create_directories(dir / "System");
+  writeText(dir / "System/a.txt", "hello");
+  buildContainer(dir / "System", nullptr).save(dir / "c.cnt");
+  fs::remove_all(dir / "System");
+  fs::create_directories(dir / "out/System");
+  return {"container", "extract", (dir / "c.cnt").string(), "--into", (dir / "out").string(), "System/a.txt"};
+}
 
 const Writer kWriters[] = {
     {"RbmReplace",
@@ -114,25 +136,71 @@ const Writer kWriters[] = {
        return {"container", "pack", (dir / "pack").string(), "-o", (dir / "new.bin").string()};
      },
      "new.bin", false},
+    {"RbmExportOverAnOldPicture",
+     [](const fs::path& dir) -> std::vector<std::string> {
+       writeWholeFile(dir / "x.rbm", rbmSample());
+       writeText(dir / "x1.BMP", "the old picture");
+       return {"rbm", "export", (dir / "x.rbm").string(), "1"};
+     },
+     "x1.BMP", true, false},
+    {"RbmExportANewPicture",
+     [](const fs::path& dir) -> std::vector<std::string> {
+       writeWholeFile(dir / "x.rbm", rbmSample());
+       return {"rbm", "export", (dir / "x.rbm").string(), "1"};
+     },
+     "x1.BMP", false, false},
+    {"ContainerExtractOverAnOldFile",
+     [](const fs::path& dir) {
+       auto args = extractArgs(dir);
+       writeText(dir / "out/System/a.txt", "old");
+       return args;
+     },
+     "out/System/a.txt", true, false},
+    {"ContainerExtractANewFile", extractArgs, "out/System/a.txt", false, false},
+    {"PictureDecodeOverAnOldPicture",
+     [](const fs::path& dir) -> std::vector<std::string> {
+       writeWholeFile(dir / "frame.bin", Bytes{0x1f, 0x00, 0xc0, 0x07});
+       writeText(dir / "frame.bmp", "the old picture");
+       return {"picture", "decode", "--bits", "16", "--size", "2x1", (dir / "frame.bin").string(),
+               (dir / "frame.bmp").string()};
+     },
+     "frame.bmp", true, false},
+    {"PictureEncodeIntoANewFile",
+     [](const fs::path& dir) -> std::vector<std::string> {
+       return {"picture", "encode", "--bits", "16", bmpOfColour(dir / "logo.bmp", 3, 2, 0x0841),
+               (dir / "logo.bin").string()};
+     },
+     "logo.bin", false, false},
 };
 
-class CliFaultTest : public ::testing::TestWithParam<Writer> {
+using WriterRun = std::tuple<Writer, testing::Temporaries>;
+void PrintTo(const WriterRun& run, std::ostream* os) {
+  *os << std::get<0>(run).name << " with " << testing::temporariesName(std::get<1>(run));
+}
+
+class CliFaultTest : public ::testing::TestWithParam<WriterRun> {
 protected:
   TestFolder folder_;
   fs::path work_ = folder_.path() / "work";
   fs::path counts_ = folder_.path() / "counts";
+  const Writer& writer_ = std::get<0>(GetParam());
+  const bool named_ = std::get<1>(GetParam()) == testing::Temporaries::Named;
 
   std::vector<std::string> prepare() {
     fs::remove_all(work_);
     fs::create_directories(work_);
-    return GetParam().prepare(work_);
+    return writer_.prepare(work_);
+  }
+  // How the run makes its temporary files, and what else `more` adds, for its environment.
+  std::string environment(const std::string& more) const {
+    return (named_ ? "TOLVANE_TEMPORARIES=named " : "") + more;
   }
   // The steps of writing a file that a good run took.
   std::vector<testing::FaultPoint> stepsOfAGoodRun() {
     const auto args = prepare();
     const auto before = testing::everythingBelow(work_);
-    const auto run = testing::runProgram(TOLVANE_CLI_FAULTS, args,
-                                         "TOLVANE_FAULT_COUNTS=" + testing::shellQuoted(counts_.string()));
+    const auto run = testing::runProgram(
+        TOLVANE_CLI_FAULTS, args, environment("TOLVANE_FAULT_COUNTS=" + testing::shellQuoted(counts_.string())));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(testing::everythingBelow(work_), before) << "the command saved nothing";
     std::array<int, kFileStepCount> counts{};
@@ -144,19 +212,22 @@ protected:
 };
 
 TEST_P(CliFaultTest, AFailureAtAnyStepKeepsTheFileAndIsReported) {
-  const auto& writer = GetParam();
+  const auto& writer = writer_;
   const auto points = stepsOfAGoodRun();
   std::vector<std::string> names;
   for (const auto& point : points) names.push_back(point.name());
-  // One file, written in one or more pieces; flushed only when it replaces another.
+  // One file, written in one or more pieces; a handset file or a container flushed only when
+  // it replaces another; an unnamed file linked, a named one or an old file's place renamed.
   const auto writes = std::count_if(points.begin(), points.end(),
                                     [](const auto& point) { return point.step == FileStep::Write; });
   EXPECT_GE(writes, 1);
   std::vector<std::string> expected = {"create 1"};
   for (int i = 1; i <= writes; ++i) expected.push_back("write " + std::to_string(i));
-  expected.push_back("mode 1");
-  if (writer.targetExists) expected.push_back("flush 1");
-  expected.insert(expected.end(), {"close 1", "rename 1"});
+  if (writer.targetExists || named_) expected.push_back("mode 1");
+  if (writer.targetExists && writer.flushed) expected.push_back("flush 1");
+  if (!named_) expected.push_back("link 1");
+  expected.push_back("close 1");
+  if (writer.targetExists || named_) expected.push_back("rename 1");
   EXPECT_EQ(names, expected);
 
   for (const auto& point : points) {
@@ -164,7 +235,7 @@ TEST_P(CliFaultTest, AFailureAtAnyStepKeepsTheFileAndIsReported) {
     const auto args = prepare();
     const auto before = testing::everythingBelow(work_);
     const auto run = testing::runProgram(TOLVANE_CLI_FAULTS, args,
-                                         "TOLVANE_FAULT=" + testing::shellQuoted(point.name()));
+                                         environment("TOLVANE_FAULT=" + testing::shellQuoted(point.name())));
     const bool creating = testing::failsToCreate(point.step);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string("tolvane-cli: ") + (creating ? "Cannot create file \"" : "Cannot write file \"") +
@@ -174,8 +245,50 @@ TEST_P(CliFaultTest, AFailureAtAnyStepKeepsTheFileAndIsReported) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, CliFaultTest, ::testing::ValuesIn(kWriters),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Writers, CliFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kWriters),
+                                            ::testing::Values(testing::Temporaries::AsTheSystemAllows,
+                                                              testing::Temporaries::Named)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) == testing::Temporaries::Named ? "Named" : "Unnamed");
+                         });
+
+// Ctrl-C or SIGTERM while `container pack -o` writes over an old container (the program
+// stopped just before its second write): the program ends by the signal, the old container
+// keeps its bytes and no temporary file stays, named or not.
+TEST(CliInterrupt, AnInterruptedPackLeavesTheOldContainerAndNoTemporary) {
+  TestFolder folder;
+  const auto work = folder.path() / "work", paused = folder.path() / "paused";
+  for (const auto temporaries : {testing::Temporaries::AsTheSystemAllows, testing::Temporaries::Named})
+    for (const int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(testing::temporariesName(temporaries)) + ", " + ::sigabbrev_np(signal));
+      fs::remove_all(work);
+      fs::remove(paused);
+      fs::create_directories(work / "pack/sub");
+      writeText(work / "pack/a.txt", "hello");
+      writeText(work / "pack/sub/b.ini", std::string(100000, 'b'));
+      writeText(work / "new.bin", "the old container");
+      const auto before = testing::everythingBelow(work);
+      std::vector<std::string> environment = {"TOLVANE_PAUSE=write 2", "TOLVANE_PAUSED=" + paused.string()};
+      if (temporaries == testing::Temporaries::Named) environment.push_back("TOLVANE_TEMPORARIES=named");
+      const pid_t child = testing::startProgram(
+          TOLVANE_CLI_FAULTS, {"container", "pack", (work / "pack").string(), "-o", (work / "new.bin").string()},
+          environment);
+      ASSERT_TRUE(testing::waitForFile(paused, child)) << "the program never reached its second write";
+      std::size_t temporaryFiles = 0;
+      for (const auto& entry : fs::directory_iterator(work))
+        temporaryFiles += entry.path().filename().string().starts_with(".tolvane-");
+      EXPECT_EQ(temporaryFiles, temporaries == testing::Temporaries::Named ? 1u : 0u)
+          << "a named temporary file while it writes, none but an unnamed one otherwise";
+      ASSERT_EQ(::kill(child, signal), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(testing::everythingBelow(work), before);
+    }
+}
 
 }  // namespace
 }  // namespace tolvane

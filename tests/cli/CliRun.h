@@ -1,15 +1,19 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "FileText.h"
 
 // Runs the built tolvane-cli with the given arguments and collects what it printed.
 namespace tolvane::testing {
@@ -23,13 +27,6 @@ inline std::string shellQuoted(const std::string& arg) {
   std::string quoted = "'";
   for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-inline std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 inline std::string commandLine(const std::string& program, const std::vector<std::string>& args) {
@@ -77,6 +74,35 @@ inline CliResult runProgram(const std::string& program, const std::vector<std::s
 }
 
 inline CliResult runCli(const std::vector<std::string>& args) { return runProgram(TOLVANE_CLI, args); }
+
+// Starts `program` with the given arguments and `environment` ("NAME=value" each) added to
+// its own, its output thrown away; its process id, for the caller to wait for.
+inline pid_t startProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& environment) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
+  const int nowhere = ::open("/dev/null", O_RDWR);
+  ::dup2(nowhere, 0), ::dup2(nowhere, 1), ::dup2(nowhere, 2);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+// Waits up to 30 seconds for `path` to appear while the process `child` runs; false when
+// it did not (the process is then ended).
+inline bool waitForFile(const std::filesystem::path& path, pid_t child) {
+  for (int tries = 0; tries < 3000; ++tries) {
+    if (std::filesystem::exists(path)) return true;
+    if (::waitpid(child, nullptr, WNOHANG) == child) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return false;
+}
 
 // Everything below `dir`, by relative path: a file's bytes, or "<folder>" for a folder and
 // "<link>" for a symbolic link; so that a comparison shows any file or folder written.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FolderNames.h"
 #include "TestFolder.h"
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -38,12 +39,7 @@ protected:
     return dir_ / name;
   }
   // Every path below the test folder, relative to it.
-  std::set<std::string> everything() const {
-    std::set<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_))
-      paths.insert(fs::relative(entry.path(), dir_).string());
-    return paths;
-  }
+  std::set<std::string> everything() const { return testing::everythingIn(dir_); }
 
   fs::path dir_;
 };
@@ -55,7 +51,8 @@ TEST_F(ContainerCli, PackWritesBesideTheFolderAndListShowsTheSameTree) {
   const auto packed = runCli({"container", "pack", (dir_ / "System").string()});
   EXPECT_EQ(packed.status, 0) << packed.err;
   EXPECT_EQ(packed.out, "Size:   0kb\n");
-  EXPECT_EQ(packed.err, "");  // no progress bar when stderr is not a terminal
+  // No progress bar when stderr is not a terminal.
+  EXPECT_EQ(packed.err, "wrote: " + (dir_ / "System.cnt").string() + "\n");
   ASSERT_TRUE(fs::exists(dir_ / "System.cnt"));
 
   const auto json = runCli({"container", "list", "--json", (dir_ / "System.cnt").string()});
@@ -105,6 +102,40 @@ TEST_F(ContainerCli, ProgressBarsAreDrawnOnATerminal) {
   EXPECT_EQ(fileText(dir_ / "out/System/sub/b.txt"), "b");
 }
 
+TEST_F(ContainerCli, PackNamesWhatItLeavesOutAndAllPacksHiddenAndReadOnlyFiles) {
+  file("pack/keep.txt", "keep");
+  file("pack/locked.txt", "lock");
+  fs::permissions(dir_ / "pack/locked.txt", fs::perms(0444));
+  file("pack/.profile", "prof");
+  fs::create_symlink("keep.txt", dir_ / "pack/link");
+
+  const auto usual = runCli({"container", "pack", (dir_ / "pack").string(), "-o", (dir_ / "usual.bin").string()});
+  EXPECT_EQ(usual.status, 0) << usual.err;
+  EXPECT_EQ(usual.out, "Size:   0kb\n");
+  EXPECT_EQ(usual.err,
+            "wrote: " + (dir_ / "usual.bin").string() + "\n"
+            "left out: .profile: hidden\n"
+            "left out: link: a symbolic link\n"
+            "left out: locked.txt: read-only\n"
+            "3 entries left out (--all packs hidden entries and read-only files too)\n");
+  EXPECT_EQ(runCli({"container", "list", (dir_ / "usual.bin").string()}).out,
+            "pack/\n  keep.txt  4 bytes at 128\n");
+
+  const auto all =
+      runCli({"container", "pack", "--all", (dir_ / "pack").string(), "-o", (dir_ / "all.bin").string()});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.err, "wrote: " + (dir_ / "all.bin").string() + "\nleft out: link: a symbolic link\n1 entry left out\n");
+  EXPECT_EQ(runCli({"container", "list", (dir_ / "all.bin").string()}).out,
+            "pack/\n"
+            "  .profile  4 bytes at 232\n"
+            "  keep.txt  4 bytes at 236\n"
+            "  locked.txt  4 bytes at 240\n");
+
+  const auto help = runCli({"container", "pack", "--help"});
+  EXPECT_NE(help.out.find("not hidden ones"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--all"), std::string::npos) << help.out;
+}
+
 TEST_F(ContainerCli, PackRefusesANameLongerThan44BytesAndWritesNothing) {
   file("Long/" + std::string(45, 'x'), "data");
   const auto result = runCli({"container", "pack", (dir_ / "Long").string()});
@@ -132,7 +163,7 @@ ContainerBytes twoLevelContainer() {
 TEST_F(ContainerCli, ExtractWritesEveryFileAndEmptyFolderBesideTheContainer) {
   const auto path = container("res.bin", twoLevelContainer());
   file("Root/a.txt", "old content that is replaced");
-  const auto result = runCli({"container", "extract", path.string()});
+  const auto result = runCli({"container", "extract", path.string(), "-q"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(fileText(dir_ / "Root/a.txt"), "hello");
@@ -145,9 +176,9 @@ TEST_F(ContainerCli, ExtractWritesEveryFileAndEmptyFolderBesideTheContainer) {
 TEST_F(ContainerCli, ExtractWritesOnlyTheNamedEntries) {
   const auto path = container("res.bin", twoLevelContainer());
   const auto result = runCli({"container", "extract", path.string(), "--into",
-                              (dir_ / "out").string(), "Root/sub", "Root/zero.txt", "Root/nothing"});
+                              (dir_ / "out").string(), "Root/sub", "Root/zero.txt", "Root/nothing", "-q"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "refused: Root/nothing: no such entry in the container\n");
+  EXPECT_EQ(result.err, "skipped: Root/nothing: no such entry in the container\n");
   EXPECT_EQ(everything(), (std::set<std::string>{"res.bin", "out", "out/Root", "out/Root/sub",
                                                  "out/Root/sub/caf\xc3\xa9.ini",
                                                  "out/Root/zero.txt"}));
@@ -169,15 +200,15 @@ TEST_F(ContainerCli, HostileNamesAndBadSizesAreRefusedAndNothingLeavesTheFolder)
   const auto path = container("res.bin", hostile);
   fs::create_directories(dir_ / "in");
   const auto result = runCli({"container", "extract", path.string(), "--into",
-                              (dir_ / "in").string()});
+                              (dir_ / "in").string(), "-q"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "refused: Root/../evil: its name would lead outside the target folder\n"
-            "refused: Root/../x: its name would lead outside the target folder\n"
-            "refused: Root/a/b: its name would lead outside the target folder\n"
-            "refused: Root/C:x: its name would lead outside the target folder\n"
-            "refused: Root/: its name would lead outside the target folder\n"
-            "refused: Root/big.bin: ERROR in size: its bytes run past the end of the container "
+            "skipped: Root/../evil: its name would lead outside the target folder\n"
+            "skipped: Root/../x: its name would lead outside the target folder\n"
+            "skipped: Root/a/b: its name would lead outside the target folder\n"
+            "skipped: Root/C:x: its name would lead outside the target folder\n"
+            "skipped: Root/: its name would lead outside the target folder\n"
+            "skipped: Root/big.bin: ERROR in size: its bytes run past the end of the container "
             "(offset 492, 5 bytes, container 496 bytes)\n");
   EXPECT_EQ(everything(), (std::set<std::string>{"res.bin", "in", "in/Root", "in/Root/ok.txt"}));
   EXPECT_EQ(fileText(dir_ / "in/Root/ok.txt"), "DATA");
@@ -198,9 +229,50 @@ TEST_F(ContainerCli, MalformedContainersFailWithTheirMessage) {
     EXPECT_EQ(loopResult.status, 1);
     EXPECT_EQ(loopResult.err, "tolvane-cli: " + loop.string() +
                                   ": not a resource container: Directory record at offset 56 is "
-                                  "reached a second time (a cycle or a shared directory)\n");
+                                  "reached again below itself (a cycle)\n");
   }
   EXPECT_EQ(everything(), (std::set<std::string>{"cut.bin", "loop.bin"}));
+}
+
+TEST_F(ContainerCli, ASharedRecordIsListedAndExtractedUnderEachEntry) {
+  const auto path = container("shared.bin", testing::sharedRecordContainer());
+  const auto listed = runCli({"container", "list", path.string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "Root/\n"
+            "  a/\n"
+            "    inner/\n"
+            "      deep.bin  3 bytes at 346\n"
+            "    s.txt  6 bytes at 340\n"
+            "  b/\n"
+            "    inner/\n"
+            "      deep.bin  3 bytes at 346\n"
+            "    s.txt  6 bytes at 340\n");
+  const auto extracted = runCli({"container", "extract", path.string(), "--into", (dir_ / "out").string(), "Root/b"});
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  const auto all = runCli({"container", "extract", path.string()});
+  EXPECT_EQ(all.status, 0) << all.err;
+  for (const std::string copy : {"Root/a", "Root/b", "out/Root/b"}) {
+    SCOPED_TRACE(copy);
+    EXPECT_EQ(fileText(dir_ / copy / "s.txt"), "shared");
+    EXPECT_EQ(fileText(dir_ / copy / "inner/deep.bin"), "xyz");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out/Root/a"));
+}
+
+TEST_F(ContainerCli, RecordsThatMultiplyPastTheLimitAreRefusedAndNothingIsWritten) {
+  const auto path = container("bomb.bin", testing::doublingContainer(30));  // 3252 bytes
+  for (const auto* command : {"list", "extract"}) {
+    SCOPED_TRACE(command);
+    const auto result = runCli({"container", command, path.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tolvane-cli: " + path.string() +
+                              ": not a resource container: The tree lists more than 203 entries, the most a "
+                              "container of 3252 bytes may list (one for every 16 bytes, 4000000 at most; the "
+                              "entries of a directory record reached by several entries count under each)\n");
+  }
+  EXPECT_EQ(everything(), (std::set<std::string>{"bomb.bin"}));
 }
 
 TEST_F(ContainerCli, JsonEscapesNamesAndShowsThemAsUnicode) {
@@ -248,9 +320,9 @@ TEST_F(ContainerCli, ExtractionRefusesLinksAndTheContainerItselfAndWritesTheRest
   // The container lies in the folder it extracts into, at the name of one of its entries.
   fs::create_directories(dir_ / "w/System");
   const auto inside = container("w/System/res.bin", c);
-  const auto own = runCli({"container", "extract", inside.string(), "--into", (dir_ / "w").string()});
+  const auto own = runCli({"container", "extract", inside.string(), "--into", (dir_ / "w").string(), "-q"});
   EXPECT_EQ(own.status, 1);
-  EXPECT_EQ(own.err, "refused: System/res.bin: Cannot create file \"" + inside.string() +
+  EXPECT_EQ(own.err, "skipped: System/res.bin: Cannot create file \"" + inside.string() +
                          "\". It is the file being read.\n");
   EXPECT_EQ(readWholeFile(inside), c.bytes());
   EXPECT_EQ(fileText(dir_ / "w/System/ok.txt"), "ok");
@@ -260,11 +332,11 @@ TEST_F(ContainerCli, ExtractionRefusesLinksAndTheContainerItselfAndWritesTheRest
   fs::create_directories(dir_ / "other");
   fs::create_symlink("../other", dir_ / "v/System");
   const auto path = container("res.bin", c);
-  const auto linked = runCli({"container", "extract", path.string(), "--into", (dir_ / "v").string()});
+  const auto linked = runCli({"container", "extract", path.string(), "--into", (dir_ / "v").string(), "-q"});
   EXPECT_EQ(linked.status, 1);
   const std::string refusal = "Cannot create folder \"" + (dir_ / "v/System").string() +
                               "\". It is a symbolic link, which is not followed.\n";
-  EXPECT_EQ(linked.err, "refused: System/res.bin: " + refusal + "refused: System/ok.txt: " + refusal);
+  EXPECT_EQ(linked.err, "skipped: System/res.bin: " + refusal + "skipped: System/ok.txt: " + refusal);
   EXPECT_TRUE(fs::is_empty(dir_ / "other"));
 }
 
@@ -310,16 +382,15 @@ TEST_F(ContainerCli, PackRefusesFoldersNestedDeeperThanTheReaderFollows) {
 
 TEST_F(ContainerCli, AnUnknownSubcommandIsNamedAsSuch) {
   const auto typo = runCli({"container", "lst", "x"});
-  EXPECT_EQ(typo.status, 105);  // an invalid argument, as CLI11 counts
-  EXPECT_NE(typo.err.find("Unknown subcommand \"lst\" of container (one of list, extract, pack)"),
-            std::string::npos)
+  EXPECT_EQ(typo.status, 2);  // a usage error
+  EXPECT_NE(typo.err.find("Unknown command \"lst\" of container (one of list, extract, pack)"), std::string::npos)
       << typo.err;
   const auto none = runCli({"container"});
-  EXPECT_NE(none.status, 0);
-  EXPECT_NE(none.err.find("A subcommand is required"), std::string::npos) << none.err;
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("container needs a command: one of list, extract, pack"), std::string::npos) << none.err;
   for (const auto* group : {"rsr", "picture", "rbm", "rsrc2"}) {
     const auto other = runCli({group, "nope"});
-    EXPECT_NE(other.err.find(std::string("Unknown subcommand \"nope\" of ") + group), std::string::npos)
+    EXPECT_NE(other.err.find(std::string("Unknown command \"nope\" of ") + group), std::string::npos)
         << other.err;
   }
 }

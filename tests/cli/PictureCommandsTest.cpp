@@ -81,7 +81,7 @@ TEST_F(PictureCommandsTest, BadArgumentsAndFilesFailWithAMessage) {
     std::string message;
   } cases[] = {
       {decode("17", "1x1", path("s.bin")), "--bits"},
-      {decode("16", "0x5", path("s.bin")), "--size must be WIDTHxHEIGHT with each side 1 to 65535, not \"0x5\""},
+      {decode("16", "0x5", path("s.bin")), "--size: give WIDTHxHEIGHT with each side 1 to 65535, not \"0x5\""},
       {decode("16", "70000x1", path("s.bin")), "not \"70000x1\""},
       {decode("16", "12", path("s.bin")), "not \"12\""},
       {decode("16", "1x1", path("missing.bin")), "missing.bin"},

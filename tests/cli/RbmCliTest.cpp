@@ -1,6 +1,7 @@
 // tolvane-cli rbm list|export|replace, run as a program on archives in a temporary folder.
 #include <gtest/gtest.h>
 
+#include "FolderNames.h"
 #include "TestFolder.h"
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "base/Files.h"
 #include "base/LittleEndian.h"
 #include "cli/CliRun.h"
+#include "rbm/RbmArchive.h"
 #include "rbm/RbmBytes.h"
 #include "rbm/RbmSplice.h"
 
@@ -46,6 +48,23 @@ std::vector<RbmImage> sampleImages() {
           rbmImage(patternPicture(2, 2, PixelFormat::Bgr0, 3), 18, false, 3)};
 }
 
+std::vector<std::string> lineList(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// Field `i` (from 0) of a tab-separated line.
+std::string field(const std::string& line, std::size_t i) {
+  std::size_t at = 0;
+  for (; i > 0; --i) at = line.find('\t', at) + 1;
+  return line.substr(at, line.find('\t', at) - at);
+}
+
 class RbmCli : public ::testing::Test {
 protected:
   TestFolder folder_;
@@ -57,12 +76,7 @@ protected:
   }
   std::string path(const std::string& name) const { return (dir / name).string(); }
   Bytes read(const std::string& name) const { return readWholeFile(dir / name); }
-  std::set<std::string> everything() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-      names.insert(fs::relative(entry.path(), dir).string());
-    return names;
-  }
+  std::set<std::string> everything() const { return testing::everythingIn(dir); }
 };
 
 TEST_F(RbmCli, ListGivesEveryImagesFieldsAndStatus) {
@@ -124,7 +138,8 @@ TEST_F(RbmCli, ExportWritesTheWindowsFileNamesBesideTheArchiveOrIntoAFolder) {
   write("a.b1.BMP", Bytes{'o', 'l', 'd'});
   const auto all = runCli({"rbm", "export", file});
   ASSERT_EQ(all.status, 0) << all.err;
-  EXPECT_EQ(all.out + all.err, "");
+  EXPECT_EQ(all.out, "");
+  EXPECT_EQ(all.err, "wrote: " + path("a.b1.BMP") + "\nwrote: " + path("a.b2.BMP") + "\nwrote: " + path("a.b3.BMP") + "\n");
   for (std::size_t k = 0; k < 3; ++k)
     EXPECT_EQ(read("a.b" + std::to_string(k + 1) + ".BMP"), writeBmp(decoded(images[k]))) << k;
 
@@ -136,7 +151,24 @@ TEST_F(RbmCli, ExportWritesTheWindowsFileNamesBesideTheArchiveOrIntoAFolder) {
   EXPECT_FALSE(fs::exists(dir / "out/a.b2.BMP"));
 }
 
-TEST_F(RbmCli, ExportChecksEveryImageAskedForBeforeItWritesAny) {
+// a1.BMP is a hard link to the archive a.rbm: writing the first picture there would write it
+// into the archive being read. It is skipped, the others are written.
+TEST_F(RbmCli, ExportNeverWritesIntoTheArchiveItReads) {
+  const auto bytes = rbmArchive(sampleImages());
+  const auto file = write("a.rbm", bytes);
+  fs::create_hard_link(dir / "a.rbm", dir / "a1.BMP");
+  const auto run = runCli({"rbm", "export", file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "skipped: RBM image 1: Cannot create file \"" + path("a1.BMP") +
+                         "\". It is the file being read.\nwrote: " + path("a2.BMP") + "\nwrote: " + path("a3.BMP") +
+                         "\n");
+  EXPECT_EQ(read("a.rbm"), bytes);
+  EXPECT_EQ(everything(), (std::set<std::string>{"a.rbm", "a1.BMP", "a2.BMP", "a3.BMP"}));
+}
+
+// An image that cannot be shown keeps no other image from being written: it is named with
+// its reason, and the status is 1.
+TEST_F(RbmCli, ExportWritesEveryImageItCanAndNamesEachOneSkipped) {
   auto images = sampleImages();
   images[1].entryMarker = 0;
   images[2].header.BitFormat = 17;
@@ -144,9 +176,18 @@ TEST_F(RbmCli, ExportChecksEveryImageAskedForBeforeItWritesAny) {
 
   const auto all = runCli({"rbm", "export", file});
   EXPECT_EQ(all.status, 1);
-  EXPECT_EQ(all.err, file + ": RBM image 2: its index entry's EntryMarker is 0, not 256\n" + file +
-                         ": RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits\n");
-  EXPECT_EQ(everything(), std::set<std::string>{"x.rbm"});
+  EXPECT_EQ(all.err, "wrote: " + path("x1.BMP") +
+                         "\nskipped: RBM image 2: its index entry's EntryMarker is 0, not 256\n"
+                         "skipped: RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits\n");
+  EXPECT_EQ(read("x1.BMP"), writeBmp(decoded(images[0])));
+  EXPECT_EQ(everything(), (std::set<std::string>{"x.rbm", "x1.BMP"}));
+  fs::remove(dir / "x1.BMP");
+
+  const auto asked = runCli({"rbm", "export", file, "3", "1"});
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_EQ(asked.err, "skipped: RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits\nwrote: " +
+                           path("x1.BMP") + "\n");
+  fs::remove(dir / "x1.BMP");
 
   const auto missing = runCli({"rbm", "export", file, "1", "4"});
   EXPECT_EQ(missing.status, 1);
@@ -169,7 +210,8 @@ TEST_F(RbmCli, ReplaceSplicesInPlaceOrIntoAnotherFile) {
 
   const auto copy = runCli({"rbm", "replace", file, "2", pictureFile, "-o", path("out.rbm")});
   ASSERT_EQ(copy.status, 0) << copy.err;
-  EXPECT_EQ(copy.out + copy.err, "");
+  EXPECT_EQ(copy.out, "");
+  EXPECT_EQ(copy.err, "wrote: " + path("out.rbm") + "\n");
   EXPECT_EQ(read("out.rbm"), expected);
   EXPECT_EQ(read("x.rbm"), original);
 
@@ -221,12 +263,12 @@ TEST_F(RbmCli, FailuresSayWhatAndWriteNothing) {
            ": RBM image 1: its BitFormat 17 is neither 16 nor 18 in its low 8 bits: it cannot be replaced\n"},
       {{"rbm", "replace", file, "1", path("none.png"), "-o", out}, 1,
        "tolvane-cli: Cannot open file \"" + path("none.png") + "\". No such file or directory\n"},
-      {{"rbm", "replace", file, "0", same, "-o", out}, 105,
-       "N: Value 0 not in range 1 to 4294967295\nRun with --help for more information.\n"},
-      {{"rbm", "replace", file, "-2", same, "-o", out}, 105,
-       "N: Value -2 not in range 1 to 4294967295\nRun with --help for more information.\n"},
-      {{"rbm", "export", file, "0"}, 105,
-       "N: Value 0 not in range 1 to 4294967295\nRun with --help for more information.\n"},
+      {{"rbm", "replace", file, "0", same, "-o", out}, 2,
+       "tolvane-cli: N: Value 0 not in range 1 to 4294967295\nRun with --help for more information.\n"},
+      {{"rbm", "replace", file, "-2", same, "-o", out}, 2,
+       "tolvane-cli: N: Value -2 not in range 1 to 4294967295\nRun with --help for more information.\n"},
+      {{"rbm", "export", file, "0"}, 2,
+       "tolvane-cli: N: Value 0 not in range 1 to 4294967295\nRun with --help for more information.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);
@@ -237,6 +279,44 @@ TEST_F(RbmCli, FailuresSayWhatAndWriteNothing) {
     EXPECT_EQ(everything(), before);
   }
   EXPECT_EQ(read("x.rbm"), rbmArchive(images));
+}
+
+// A replacement that would change another image too is refused before anything is written,
+// naming both images, and the list says which images overlap.
+TEST_F(RbmCli, OverlappingRecordsAreListedAndNeverReplaced) {
+  for (const auto& c : testing::overlappingArchives(sampleImages())) {
+    SCOPED_TRACE(c.name);
+    const auto file = write("x.rbm", c.bytes);
+    const auto archive = RbmArchive::load(c.bytes, file);
+    for (const auto number : {c.image, c.other}) {
+      const auto header = archive.imageHeader(number - 1);
+      const auto picture = write("p.bmp", writeBmp(patternPicture(header.Width, header.Height, PixelFormat::Bgr0)));
+      const auto result = runCli({"rbm", "replace", file, std::to_string(number), picture});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "tolvane-cli: " + file + ": " + testing::overlapRefusal(c, number) + "\n");
+      EXPECT_EQ(read("x.rbm"), c.bytes);
+      EXPECT_EQ(everything(), (std::set<std::string>{"p.bmp", "x.rbm"}));
+    }
+
+    const auto text = runCli({"rbm", "list", file});
+    EXPECT_EQ(text.status, 0) << text.err;
+    const auto lines = lineList(text.out);
+    ASSERT_EQ(lines.size(), 3u) << text.out;
+    const auto third = 6 - c.image - c.other;
+    EXPECT_EQ(field(lines[c.image - 1], 1), "overlaps image " + std::to_string(c.other));
+    EXPECT_EQ(field(lines[c.other - 1], 1), "overlaps image " + std::to_string(c.image));
+    EXPECT_EQ(field(lines[third - 1], 1), "ok");
+    EXPECT_NE(lines[c.image - 1].find("\tRBM image " + std::to_string(c.image) + ": its record (offset "),
+              std::string::npos);
+
+    const auto json = runCli({"rbm", "list", file, "--json"});
+    EXPECT_NE(json.out.find("{\"number\":" + std::to_string(c.image) + ",\"status\":\"overlaps\",\"overlaps_image\":" +
+                            std::to_string(c.other) + ",\"entry_marker\":256,"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"number\":" + std::to_string(third) + ",\"status\":\"ok\",\"entry_marker\""),
+              std::string::npos);
+  }
 }
 
 }  // namespace

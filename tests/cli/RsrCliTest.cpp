@@ -113,6 +113,7 @@ TEST_F(RsrCliTest, FailuresExitWithAMessageAndLeaveTheFile) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int status = 1;
   };
   const Case cases[] = {
       {{"rsr", "langs", (dir_ / "v2.rsr").string()},
@@ -125,16 +126,16 @@ TEST_F(RsrCliTest, FailuresExitWithAMessageAndLeaveTheFile) {
        "Cannot open file \"/dev/zero\". It is a character device, not a regular file."},
       {{"rsr", "langs", (dir_ / "missing.rsr").string()}, "Cannot open file"},
       {{"rsr", "strings", table_.string(), "3"},
-       "There is no language 3: the table has 3 languages, numbered from 0"},
+       table_.string() + ": There is no language 3: the table has 3 languages, numbered from 0"},
       {{"rsr", "set", table_.string(), "0", "3", "x"},
-       "There is no string 3 in language 0: it has 3 strings, numbered from 0"},
+       table_.string() + ": There is no string 3 in language 0: it has 3 strings, numbered from 0"},
       {{"rsr", "set", table_.string(), "0", "0", "\u0151"},
-       "The text cannot be stored: it holds characters outside Windows-1252"},
+       "TEXT: it cannot be stored: it holds characters outside Windows-1252", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);
     const auto run = cli(c.args);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("tolvane-cli: " + c.message), std::string::npos) << run.err;
   }
@@ -151,7 +152,7 @@ TEST_F(RsrCliTest, NegativeNumbersAreInvalidArguments) {
   for (const auto& args : cases) {
     SCOPED_TRACE(args[3] + " " + (args.size() > 4 ? args[4] : ""));
     const auto run = cli(args);
-    EXPECT_EQ(run.status, 105);  // CLI11's exit code for an argument that fails its check
+    EXPECT_EQ(run.status, 2);  // a usage error
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("must be a whole number from 0 up, not \"" + (args[3] == "0" ? args[4] : args[3]) + "\""),
               std::string::npos)

@@ -26,6 +26,10 @@ RSRTable sampleTable() {
   return table;
 }
 
+std::vector<std::vector<std::string>> readRsrStrings(const std::string& file) {
+  return ReadRSR(readWholeFile(file))->RSRStrings;
+}
+
 // The PO text without its PO-Revision-Date line, which holds the time of the export.
 std::string withoutDate(std::string po) {
   const auto at = po.find("\"PO-Revision-Date: ");
@@ -121,6 +125,24 @@ TEST_F(RsrTranslationCliTest, ImportWritesTheTranslationOrNamesTheLinesAndWrites
   EXPECT_EQ(readWholeFile(table_), original_);
 }
 
+// A PO exported for one language names its LangId; imported into another language it would
+// put one language's texts in another's place, unless the user says so.
+TEST_F(RsrTranslationCliTest, APoOfAnotherLanguageIsImportedOnlyWhenAskedFor) {
+  ASSERT_EQ(runCli({"rsr", "export-po", table_.string(), "0", "-o", path("en.po")}).status, 0);
+  const auto refused = runCli({"rsr", "import-po", table_.string(), "1", path("en.po"), "-o", path("out.rsr")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tolvane-cli: " + path("en.po") +
+                             ": its X-Rsr-LangId is 1, not the LangId of language 1 (LangId 3, Fran\u00e7ais) of " +
+                             table_.string() + ": nothing imported (--any-lang imports it anyway)\n");
+  EXPECT_FALSE(fs::exists(path("out.rsr")));
+
+  const auto anyway =
+      runCli({"rsr", "import-po", table_.string(), "1", path("en.po"), "-o", path("out.rsr"), "--any-lang"});
+  ASSERT_EQ(anyway.status, 0) << anyway.err;
+  EXPECT_EQ(readRsrStrings(path("out.rsr"))[1][0], "Open");
+  EXPECT_EQ(readWholeFile(table_), original_);
+}
+
 TEST_F(RsrTranslationCliTest, AddLangAppendsACopyThatLangsLists) {
   const auto added = runCli({"rsr", "add-lang", table_.string(), "2", "--copy-from", "1"});
   ASSERT_EQ(added.status, 0) << added.err;
@@ -201,7 +223,8 @@ TEST_F(RsrTranslationCliTest, NegativeNumbersAndMissingLanguagesAreRefused) {
     SCOPED_TRACE(args[1] + " " + args.back());
     const auto run = runCli(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tolvane-cli: There is no language 2: the table has 2 languages, numbered from 0\n");
+    EXPECT_EQ(run.err,
+              "tolvane-cli: " + table_.string() + ": There is no language 2: the table has 2 languages, numbered from 0\n");
   }
   EXPECT_EQ(readWholeFile(table_), original_);
 }

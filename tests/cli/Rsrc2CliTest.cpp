@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "FolderNames.h"
 #include "TestFolder.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,10 +42,8 @@ protected:
     return writeBmp(DecodeRSRC2Item(LoadRSRC2(file), target));
   }
   std::vector<std::string> names() {
-    std::vector<std::string> list;
-    for (const auto& entry : fs::directory_iterator(dir_)) list.push_back(entry.path().filename().string());
-    std::sort(list.begin(), list.end());
-    return list;
+    const auto found = namesIn(dir_);
+    return {found.begin(), found.end()};
   }
   static testing::CliResult cli(const std::vector<std::string>& args) { return testing::runCli(args); }
 
@@ -96,7 +94,8 @@ TEST_F(Rsrc2CliTest, ExportWritesThePicturesUnderTheWindowsNames) {
   EXPECT_EQ(readWholeFile(dir_ / "boot_LCD.BMP"), bmpOf(file_, RSRC2Target::internalPicture()));
   EXPECT_EQ(readWholeFile(dir_ / "boot2_1.BMP"), bmpOf(file_, RSRC2Target::frame(1, 0)));
   EXPECT_EQ(readWholeFile(dir_ / "boot4_2.BMP"), bmpOf(file_, RSRC2Target::frame(3, 1)));
-  EXPECT_NE(result.out.find((dir_ / "boot3_2.BMP").string() + "\n"), std::string::npos);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("wrote: " + (dir_ / "boot3_2.BMP").string() + "\n"), std::string::npos) << result.err;
 }
 
 TEST_F(Rsrc2CliTest, ExportSkipsAbsentPicturesAndReportsDamagedFrames) {
@@ -107,10 +106,10 @@ TEST_F(Rsrc2CliTest, ExportSkipsAbsentPicturesAndReportsDamagedFrames) {
   put32(bytes, slotPosition(0, 0) + 4, 0xFFFFFF);
   const auto file = write("part.cnt", bytes);
   fs::create_directory(dir_ / "out");
-  const auto result = cli({"rsrc2", "export", file.string(), "--into", (dir_ / "out").string()});
+  const auto result = cli({"rsrc2", "export", file.string(), "--into", (dir_ / "out").string(), "-q"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "skipped: external picture (the file says it has none)\n"
-                        "refused: " + file.string() + ": RSRC2 frame 1 of animation 1 (Startup): its data runs "
+  EXPECT_EQ(result.err, "left out: external picture: the file says it has none\n"
+                        "skipped: RSRC2 frame 1 of animation 1 (Startup): its data runs "
                         "past the end of the file (offset " + std::to_string(get32(bytes, slotPosition(0, 0))) +
                         ", 16777215 bytes, file " + std::to_string(bytes.size()) + " bytes)\n");
   EXPECT_TRUE(fs::exists(dir_ / "out" / "part_LCD.BMP"));
@@ -122,13 +121,39 @@ TEST_F(Rsrc2CliTest, ExportSkipsAbsentPicturesAndReportsDamagedFrames) {
 TEST_F(Rsrc2CliTest, SoundsAreCopiedAsTheyAre) {
   const auto result = cli({"rsrc2", "sounds", file_.string()});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, (dir_ / "boot_MMFIn.mmf").string() + "\n" + (dir_ / "boot_MMFOut.mmf").string() + "\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "wrote: " + (dir_ / "boot_MMFIn.mmf").string() + "\nwrote: " + (dir_ / "boot_MMFOut.mmf").string() + "\n");
   EXPECT_EQ(testing::fileText(dir_ / "boot_MMFIn.mmf"), "MMMD startup");
   EXPECT_EQ(testing::fileText(dir_ / "boot_MMFOut.mmf"), "MMMD shutdown sound");
 
   fs::create_directory(dir_ / "s");
   EXPECT_EQ(cli({"rsrc2", "sounds", file_.string(), "--into", (dir_ / "s").string()}).status, 0);
   EXPECT_EQ(testing::fileText(dir_ / "s" / "boot_MMFOut.mmf"), "MMMD shutdown sound");
+}
+
+// boot_MMFIn.mmf, then boot_LCD.BMP, is a hard link to boot.cnt: it is refused, the other
+// files are written, and boot.cnt keeps its bytes.
+TEST_F(Rsrc2CliTest, NothingIsWrittenIntoTheFileBeingRead) {
+  const auto before = readWholeFile(file_);
+  const struct {
+    const char* command;
+    const char* name;
+    const char* item;
+  } cases[] = {{"sounds", "boot_MMFIn.mmf", "startup sound"}, {"export", "boot_LCD.BMP", "internal picture"}};
+  for (const auto& [command, name, item] : cases) {
+    SCOPED_TRACE(command);
+    fs::create_hard_link(file_, dir_ / name);
+    const auto result = cli({"rsrc2", command, file_.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("skipped: " + std::string(item) + ": Cannot create file \"" + (dir_ / name).string() +
+                              "\". It is the file being read.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(readWholeFile(file_), before);
+  }
+  EXPECT_EQ(testing::fileText(dir_ / "boot_MMFOut.mmf"), "MMMD shutdown sound");
+  EXPECT_TRUE(fs::exists(dir_ / "boot1_1.BMP"));
 }
 
 TEST_F(Rsrc2CliTest, ReplaceRewritesTheFileOrWritesAnother) {
@@ -179,24 +204,26 @@ TEST_F(Rsrc2CliTest, BadArgumentsWriteNothing) {
   const auto out = (dir_ / "out.cnt").string();
   const struct {
     std::vector<std::string> args;
+    int status;
     std::string message;
   } cases[] = {
-      {{"replace", file_.string(), "0:1", small}, "Invalid target \"0:1\": give internal, external or ANIMATION:FRAME"},
-      {{"replace", file_.string(), "5:1", small}, "Invalid target \"5:1\""},
-      {{"replace", file_.string(), "-1:1", small}, "Invalid target \"-1:1\""},
-      {{"replace", file_.string(), "1", small}, "Invalid target \"1\""},
-      {{"replace", file_.string(), "Internal", small}, "Invalid target \"Internal\""},
-      {{"replace", file_.string(), "1:0", small}, "Invalid target \"1:0\": animation 1 has 3 frames, numbered from 1"},
-      {{"replace", file_.string(), "1:4", small}, "Invalid target \"1:4\": animation 1 has 3 frames"},
-      {{"replace", file_.string(), "1:-1", small}, "Invalid target \"1:-1\""},
-      {{"replace", file_.string(), "2:1", small}, "small.bmp\" is 4 x 3 pixels, not 3 x 2"},
-      {{"replace", file_.string(), "1:1", small, "--duration", "4294967296"}, "\"4294967296\" is not a valid frame time"},
-      {{"replace", file_.string(), "internal", small, "--duration", "5"}, "--duration applies to frames only"},
-      {{"insert", file_.string(), "0", small}, "Invalid animation \"0\": give a number from 1 to 4"},
-      {{"insert", file_.string(), "5", small}, "Invalid animation \"5\""},
-      {{"insert", file_.string(), "-1", small}, "Invalid animation \"-1\""},
-      {{"insert", file_.string(), "1", small, "--duration", "ten"}, "\"ten\" is not a valid frame time"},
-      {{"insert", file_.string(), "1", (dir_ / "none.bmp").string()}, "Cannot open file"},
+      {{"replace", file_.string(), "0:1", small}, 2, "\"0:1\" is no target: give internal, external or ANIMATION:FRAME"},
+      {{"replace", file_.string(), "5:1", small}, 2, "\"5:1\" is no target"},
+      {{"replace", file_.string(), "-1:1", small}, 2, "\"-1:1\" is no target"},
+      {{"replace", file_.string(), "1", small}, 2, "\"1\" is no target"},
+      {{"replace", file_.string(), "Internal", small}, 2, "\"Internal\" is no target"},
+      {{"replace", file_.string(), "1:0", small}, 2, "\"1:0\" is no target"},
+      {{"replace", file_.string(), "1:4", small}, 1,
+       file_.string() + ": there is no frame 4 of animation 1: it has 3 frames, numbered from 1"},
+      {{"replace", file_.string(), "1:-1", small}, 2, "\"1:-1\" is no target"},
+      {{"replace", file_.string(), "2:1", small}, 1, "small.bmp\" is 4 x 3 pixels, not 3 x 2"},
+      {{"replace", file_.string(), "1:1", small, "--duration", "4294967296"}, 2, "\"4294967296\" is no frame time"},
+      {{"replace", file_.string(), "internal", small, "--duration", "5"}, 2, "--duration: applies to frames only"},
+      {{"insert", file_.string(), "0", small}, 2, "\"0\" is no animation: give a number from 1 to 4"},
+      {{"insert", file_.string(), "5", small}, 2, "\"5\" is no animation"},
+      {{"insert", file_.string(), "-1", small}, 2, "\"-1\" is no animation"},
+      {{"insert", file_.string(), "1", small, "--duration", "ten"}, 2, "\"ten\" is no frame time"},
+      {{"insert", file_.string(), "1", (dir_ / "none.bmp").string()}, 1, "Cannot open file"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"rsrc2"};
@@ -204,11 +231,56 @@ TEST_F(Rsrc2CliTest, BadArgumentsWriteNothing) {
     args.insert(args.end(), {"-o", out});
     const auto result = cli(args);
     SCOPED_TRACE(c.args[2]);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, c.status);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_EQ(readWholeFile(file_), built_.bytes);
+}
+
+// Replace and insert move items by where their bytes lie, or refuse, naming both items and
+// leaving the file as it was.
+TEST_F(Rsrc2CliTest, RewritesGoByWhereTheItemsLieOrAreRefused) {
+  auto wrapping = built_.bytes;  // frame 3 of animation 1 ends at 2^32
+  put32(wrapping, slotPosition(0, 2), 0xFFFFFFF0);
+  put32(wrapping, slotPosition(0, 2) + 4, 16);
+  auto overlapping = built_.bytes;
+  put32(overlapping, slotPosition(2, 1), get32(overlapping, slotPosition(2, 0)) + 2);
+  const auto frame = picture("f.bmp", 4, 3, 0x0841).string();  // 4 bytes packed: a new length
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::vector<std::string> args;
+    std::string refusal;  // empty: done
+  } cases[] = {
+      {"a frame of animation 4 in front of the startup sound", frameOfAnimation4BeforeTheStartupSound(),
+       {"replace", "1:1", frame}, ""},
+      {"an insertion behind a frame that ends at 2^32", wrapping, {"insert", "1", frame},
+       "RSRC2 frame 3 of animation 1 (Startup) at offset 4294967280 (16 bytes) ends at 4294967296"},
+      {"overlapping frames", overlapping, {"replace", "3:1", frame},
+       "RSRC2 frame 1 of animation 3 (Shutdown) at offset " + std::to_string(get32(overlapping, slotPosition(2, 0))) +
+           " (6 bytes) overlaps frame 2 of animation 3 (Shutdown)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = write("case.cnt", c.file);
+    std::vector<std::string> args = {"rsrc2", c.args[0], file.string()};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    const auto result = cli(args);
+    const auto after = readWholeFile(file);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err.rfind("tolvane-cli: " + file.string() + ": " + c.refusal, 0), 0u) << result.err;
+      EXPECT_EQ(after, c.file);
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto items = itemsOf(after);
+    for (const auto& [name, item] : itemsOf(c.file)) {
+      if (name == "frame0.0") continue;
+      EXPECT_EQ(bytesAt(after, items.at(name)), bytesAt(c.file, item)) << name;
+    }
+  }
 }
 
 TEST_F(Rsrc2CliTest, FilesThatAreNoRsrc2AreNamed) {

@@ -116,7 +116,14 @@ TEST_F(ContainerBuilderTest, NestedFoldersGetPreOrderRecordsAndPostOrderAlignedD
   EXPECT_EQ(std::string(bytes.begin() + 588, bytes.begin() + 595), "top-own");
 }
 
-TEST_F(ContainerBuilderTest, OnlyPlainFoldersAndOwnerWritableVisibleFilesArePacked) {
+// What is left out, as "path: reason" lines.
+std::vector<std::string> leftOutLines(const BuiltContainer& built) {
+  std::vector<std::string> lines;
+  for (const auto& entry : built.leftOut) lines.push_back(leftOutLine(entry));
+  return lines;
+}
+
+TEST_F(ContainerBuilderTest, HiddenEntriesReadOnlyFilesAndSpecialFilesAreLeftOutAndNamed) {
   file("F/b.txt", "b");
   file("F/a.txt", "a");
   file("F/.hidden", "h");
@@ -126,9 +133,29 @@ TEST_F(ContainerBuilderTest, OnlyPlainFoldersAndOwnerWritableVisibleFilesArePack
   fs::create_symlink(root_ / "F/a.txt", root_ / "F/link.txt");
   fs::create_directory_symlink(root_ / "F/sub", root_ / "F/linkdir");
   ASSERT_EQ(::mkfifo((root_ / "F/pipe").c_str(), 0644), 0);
-  folder("F/sub");
-  EXPECT_EQ(describe(readContainerTree(MemorySource(build("F").bytes()))),
-            "F/\n  sub/\n  a.txt 240+1\n  b.txt 244+1\n");
+  file("F/sub/.inner", "i");
+  fs::create_symlink("../a.txt", root_ / "F/sub/up");
+
+  const auto usual = build("F");
+  EXPECT_EQ(describe(readContainerTree(MemorySource(usual.bytes()))), "F/\n  sub/\n  a.txt 240+1\n  b.txt 244+1\n");
+  EXPECT_EQ(leftOutLines(usual),
+            (std::vector<std::string>{".git: hidden", ".hidden: hidden", "link.txt: a symbolic link",
+                                      "linkdir: a symbolic link", "pipe: a named pipe", "readonly.txt: read-only",
+                                      "sub/.inner: hidden", "sub/up: a symbolic link"}));
+
+  const auto all = buildContainer(root_ / "F", nullptr, PackRule::All);
+  EXPECT_EQ(describe(readContainerTree(MemorySource(all.bytes()))),
+            "F/\n"
+            "  .git/\n"
+            "    config 508+1\n"
+            "  sub/\n"
+            "    .inner 512+1\n"
+            "  .hidden 516+1\n"
+            "  a.txt 520+1\n"
+            "  b.txt 524+1\n"
+            "  readonly.txt 528+1\n");
+  EXPECT_EQ(leftOutLines(all), (std::vector<std::string>{"link.txt: a symbolic link", "linkdir: a symbolic link",
+                                                         "pipe: a named pipe", "sub/up: a symbolic link"}));
 }
 
 TEST_F(ContainerBuilderTest, ThreeHundredFilesEachGetTheirOwnBytes) {

@@ -46,6 +46,34 @@ private:
   std::vector<std::uint8_t> bytes_;
 };
 
+// Root/{a, b}: both entries name one record, which holds inner/deep.bin and s.txt, so the
+// tree lists inner, deep.bin and s.txt under a and again under b. 349 bytes.
+inline ContainerBytes sharedRecordContainer() {
+  ContainerBytes c;
+  c.header(1).dirEntry("Root", 56);                    // 0, 8
+  c.record(0, 2, 0).dirEntry("a", 164).dirEntry("b", 164);  // 56: two entries, one record
+  c.record(56, 1, 1).dirEntry("inner", 276);           // 164: the shared record
+  c.fileEntry("s.txt", 340, 6);                        // 224
+  c.record(164, 0, 1).fileEntry("deep.bin", 346, 3);   // 276
+  c.text("shared").text("xyz");                        // 340
+  return c;
+}
+
+// `levels` records, each naming the next one twice (x and y), the last one holding the file
+// f: the tree would list 2 + 4 + ... + 2^(levels-1) directories and 2^(levels-1) copies of f.
+// 120 + 108 * (levels - 1) bytes, and the padding.
+// `padding` zero bytes follow, so that the file may be as large as a test needs.
+inline ContainerBytes doublingContainer(std::uint32_t levels, std::uint32_t padding = 0) {
+  ContainerBytes c;
+  c.header(1).dirEntry("Bomb", 56);
+  for (std::uint32_t level = 1; level < levels; ++level) {
+    const auto next = c.size() + 108;
+    c.record(0, 2, 0).dirEntry("x", next).dirEntry("y", next);
+  }
+  c.record(0, 0, 1).fileEntry("f", 0, 4);
+  return c.text(std::string(padding, '\0'));
+}
+
 // The tree as indented lines: "name/" for a directory, "name offset+size" for a file.
 inline void describe(const ContainerDirectory& dir, const std::string& indent, std::string& out) {
   out += indent + dir.name + "/\n";

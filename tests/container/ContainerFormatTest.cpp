@@ -166,14 +166,11 @@ TEST(ContainerFormat, MalformedContainersAreRefusedWithTheirMessage) {
        "has 120 bytes"},
       {"directory that contains itself",
        ContainerBytes().header(1).dirEntry("R", 56).record(0, 1, 0).dirEntry("loop", 56),
-       "Directory record at offset 56 is reached a second time (a cycle or a shared directory)"},
-      {"two roots sharing a record",
-       ContainerBytes().header(2).dirEntry("A", 104).dirEntry("B", 104).record(0, 0, 0),
-       "Directory record at offset 104 is reached a second time (a cycle or a shared directory)"},
-      {"subtree shared by two entries",
-       ContainerBytes().header(1).dirEntry("R", 56).record(0, 2, 0).dirEntry("a", 164)
-           .dirEntry("b", 164).record(56, 0, 0),
-       "Directory record at offset 164 is reached a second time (a cycle or a shared directory)"},
+       "Directory record at offset 56 is reached again below itself (a cycle)"},
+      {"cycle two levels down",  // R -> A -> B -> A
+       ContainerBytes().header(1).dirEntry("R", 56).record(0, 1, 0).dirEntry("a", 116)
+           .record(56, 1, 0).dirEntry("b", 176).record(116, 1, 0).dirEntry("again", 116),
+       "Directory record at offset 116 is reached again below itself (a cycle)"},
       {"record inside another record's entries",
        ContainerBytes().header(1).dirEntry("R", 56).record(0, 1, 0).dirEntry("x", 68)
            .record(0, 0, 0),
@@ -191,6 +188,79 @@ TEST(ContainerFormat, MalformedContainersAreRefusedWithTheirMessage) {
     }
   }
   EXPECT_EQ(readContainerTree(MemorySource(nested(1024).bytes())).roots.size(), 1u);
+}
+
+TEST(ContainerFormat, ARecordSharedByTwoEntriesIsListedUnderEach) {
+  EXPECT_EQ(describe(treeOf(testing::sharedRecordContainer())),
+            "Root/\n"
+            "  a/\n"
+            "    inner/\n"
+            "      deep.bin 346+3\n"
+            "    s.txt 340+6\n"
+            "  b/\n"
+            "    inner/\n"
+            "      deep.bin 346+3\n"
+            "    s.txt 340+6\n");
+  // Two roots naming one record, and one record shared at two depths.
+  ContainerBytes c;
+  c.header(2).dirEntry("A", 104).dirEntry("B", 104);  // 0, 8, 56
+  c.record(0, 2, 0).dirEntry("d", 212).dirEntry("e", 276);  // 104
+  c.record(0, 0, 1).fileEntry("f", 0, 0);               // 212: under d, and under e/g
+  c.record(0, 1, 0).dirEntry("g", 212);                 // 276
+  EXPECT_EQ(describe(treeOf(c)),
+            "A/\n  d/\n    f 0+0\n  e/\n    g/\n      f 0+0\n"
+            "B/\n  d/\n    f 0+0\n  e/\n    g/\n      f 0+0\n");
+}
+
+TEST(ContainerFormat, AtMostOneEntryPer16BytesAndFourMillionAreListed) {
+  for (const auto& [size, limit] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+           {0, 0}, {15, 0}, {16, 1}, {3252, 203}, {64'000'000, 4'000'000}, {std::uint64_t{1} << 32, 4'000'000}})
+    EXPECT_EQ(listedEntryLimit(size), limit) << size;
+  // A tree without shared records takes 48 bytes or more for each entry it lists.
+  ContainerBytes many;
+  many.header(1).dirEntry("Many", 56).record(0, 0, 300);
+  for (int i = 0; i < 300; ++i) many.fileEntry("f", 0, 0);
+  EXPECT_LT(300u, listedEntryLimit(many.size()));
+}
+
+// Counts what the reader reports below the roots.
+class EntryCount : public ContainerVisitor {
+public:
+  void enterDirectory(const TDirEntry&) override { ++entries; }
+  void leaveDirectory() override {}
+  void file(const TFileEntry&) override { ++entries; }
+  std::uint64_t entries = 0;
+};
+
+// Records that each name the next one twice: 30 levels would list more than 2^30 entries.
+// The reading stops at the limit, after reporting exactly the entries the limit allows.
+TEST(ContainerFormat, RecordsThatMultiplyPastTheLimitAreRefusedNamingIt) {
+  struct Case {
+    std::uint32_t levels, padding;
+    std::uint64_t limit;
+  };
+  for (const auto& c : {Case{30, 0, 203}, Case{23, 64'000'000, 4'000'000}}) {
+    SCOPED_TRACE(c.levels);
+    const auto bytes = testing::doublingContainer(c.levels, c.padding).bytes();
+    EntryCount count;
+    try {
+      readContainer(MemorySource(bytes), count);
+      ADD_FAILURE() << "read succeeded";
+    } catch (const FormatError& e) {
+      EXPECT_EQ(e.what(), "The tree lists more than " + std::to_string(c.limit) +
+                              " entries, the most a container of " + std::to_string(bytes.size()) +
+                              " bytes may list (one for every 16 bytes, 4000000 at most; the entries of "
+                              "a directory record reached by several entries count under each)");
+    }
+    EXPECT_EQ(count.entries, 1 + c.limit) << "the root and the entries up to the limit";
+  }
+  // 7 levels list 126 directories and 64 files; 190 entries need 3040 bytes.
+  const auto seven = testing::doublingContainer(7).bytes();  // 768 bytes
+  EXPECT_THROW(readContainerTree(MemorySource(seven)), FormatError);
+  const auto padded = testing::doublingContainer(7, 3040 - 768).bytes();
+  EntryCount count;
+  readContainer(MemorySource(padded), count);
+  EXPECT_EQ(count.entries, 1 + 190u);
 }
 
 TEST(ContainerFormat, FileBytesAreReadOnlyInsideTheContainer) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "TestFolder.h"
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,12 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ContainerBytes;
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-
-std::string fileText(const fs::path& path) {
-  const auto bytes = readWholeFile(path);
-  return {bytes.begin(), bytes.end()};
-}
+using testing::bytesOf;
+using testing::fileText;
 
 // Every path below `root` (links not followed) with what stands there: the content of a
 // file, the target of a link, or its kind.

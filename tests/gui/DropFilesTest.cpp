@@ -119,10 +119,7 @@ TEST_F(DropFiles, WhatNoPageTakesIsToldAsOnTheCommandLine) {
 
   EXPECT_TRUE(drop(frm, {notes, pipe, table}));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, commandLineBoxes[0].text);
-  EXPECT_EQ(platform.boxes[0].caption, commandLineBoxes[0].caption);
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
-  EXPECT_EQ(platform.boxes[0].owner, &frm);
+  expectBox(platform, 0, commandLineBoxes[0].text, commandLineBoxes[0].caption, MsgIcon::Error, &frm);
   EXPECT_EQ(platform.exceptions, commandLineErrors);
   EXPECT_TRUE(platform.exceptions[0].contains("pipe.rsr")) << platform.exceptions[0].toStdString();
   EXPECT_EQ(currentPage(), "RSRSht");

@@ -35,11 +35,7 @@ TEST_F(Build, AFolderIsPackedWithProgressLinesThenSizedAndSaved) {
   EXPECT_EQ(memo->toPlainText(), "earlier text\nGuardando a.txt");
   EXPECT_EQ(platform.processMessagesCalls, 1);
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, "Size:   0kb");
-  EXPECT_EQ(platform.boxes[0].caption, "Size  ");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::None);
-  EXPECT_EQ(platform.boxes[0].buttons, MsgButtons::Ok);
-  EXPECT_EQ(platform.boxes[0].owner, &frm);
+  expectBox(platform, 0, "Size:   0kb", "Size  ", MsgIcon::None, &frm);
   ASSERT_EQ(platform.saveDialogs.size(), 1u);
   EXPECT_EQ(platform.saveDialogs[0].filter, "BIN files         (*.bin) | *.bin");
   EXPECT_EQ(platform.saveDialogs[0].defaultExt, "BIN");
@@ -79,6 +75,46 @@ TEST_F(Build, ASystemFolderIsOfferedAsCntAndProgressFollowsPackingOrder) {
   EXPECT_EQ(root->child(0)->text(0), "empty");
   EXPECT_EQ(root->child(0)->childCount(), 0);
   EXPECT_EQ(node({"System", "sub"})->childCount(), 2);
+}
+
+// After the size and the save, an information box lists what was not packed.
+TEST_F(Build, EntriesLeftOutAreListedAfterTheSave) {
+  writeFile("pack/keep.txt", "keep");
+  writeFile("pack/locked.txt", "lock");
+  std::filesystem::permissions(dir / "pack/locked.txt", std::filesystem::perms(0444));
+  writeFile("pack/.profile", "prof");
+  std::filesystem::create_symlink("keep.txt", dir / "pack/link");
+  platform.folderAnswers.push_back(folderPath("pack"));
+  platform.saveAnswers.push_back(QString::fromStdString((dir / "out.bin").string()));
+  find<QToolButton>("NewRSRCBtn")->click();
+  ASSERT_TRUE(platform.exceptions.empty()) << platform.exceptions.front().toStdString();
+  EXPECT_EQ(memo->toPlainText(), "Guardando keep.txt");
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[0].caption, "Size  ");
+  expectBox(platform, 1,
+            "3 entries were left out of the container (hidden entries, read-only files, links, pipes, devices and "
+            "sockets are not packed):\n"
+            ".profile: hidden\n"
+            "link: a symbolic link\n"
+            "locked.txt: read-only",
+            "Left out", MsgIcon::Information, &frm);
+  open(QString::fromStdString((dir / "out.bin").string()));
+  EXPECT_EQ(node({"pack"})->childCount(), 1);
+
+  // A long list is cut after 20 entries.
+  for (int i = 10; i < 35; ++i) writeFile("many/.h" + std::to_string(i), "");
+  writeFile("many/sub/.inner", "");
+  platform.boxes.clear();
+  platform.folderAnswers.push_back(folderPath("many"));
+  platform.saveAnswers.push_back(QString::fromStdString((dir / "many.bin").string()));
+  find<QToolButton>("NewRSRCBtn")->click();
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  const auto lines = platform.boxes[1].text.split('\n');
+  ASSERT_EQ(lines.size(), 22);
+  EXPECT_TRUE(lines[0].startsWith("26 entries were left out")) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], ".h10: hidden");
+  EXPECT_EQ(lines[20], ".h29: hidden");
+  EXPECT_EQ(lines[21], "and 6 more");
 }
 
 TEST_F(Build, CancellingTheSaveDialogWritesNothing) {
@@ -157,9 +193,7 @@ TEST_F(Build, AFolderThatChangesWhileItIsPackedIsReportedAndNothingIsSaved) {
                                         "link, which is not followed.");
   EXPECT_TRUE(platform.boxes.empty());
   EXPECT_TRUE(platform.saveDialogs.empty());
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"pack", "secret"})) << "no container saved";
+  EXPECT_EQ(tolvane::testing::namesIn(dir), (std::set<std::string>{"pack", "secret"})) << "no container saved";
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 // Extracting the selected file and every file from the explorer page.
 #include "ExplorerTestSupport.h"
+#include "FileText.h"
 
 namespace {
 
 using tolvane::testing::ContainerBytes;
-
-std::string fileText(const std::filesystem::path& path) {
-  const auto bytes = tolvane::readWholeFile(path);
-  return {bytes.begin(), bytes.end()};
-}
+using tolvane::testing::fileText;
 
 // Root/{sub/{deep.ini}, void/, a.txt, zero.bin, big.bin (runs past the end)}.
 ContainerBytes extractionContainer() {
@@ -34,11 +31,7 @@ TEST_F(Extract, ExtractFileWritesTheSelectedFileBesideTheContainer) {
   extractBtn->click();
   EXPECT_EQ(fileText(dir / "Root/a.txt"), "hello");
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, "File extracted successfully   ");
-  EXPECT_EQ(platform.boxes[0].caption, "Extracted file  ");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Information);
-  EXPECT_EQ(platform.boxes[0].buttons, MsgButtons::Ok);
-  EXPECT_EQ(platform.boxes[0].owner, &frm);
+  expectBox(platform, 0, "File extracted successfully   ", "Extracted file  ", MsgIcon::Information, &frm);
 
   // A double click on a file node does the same; on a directory node nothing happens.
   tree->setCurrentItem(node({"Root", "sub", "deep.ini"}));
@@ -63,12 +56,10 @@ TEST_F(Extract, BytesPastTheEndShowTheSizeErrorAndWriteNothing) {
   extractBtn->click();
   ASSERT_EQ(platform.boxes.size(), 1u);
   const auto target = (dir / "Root/big.bin").string();
-  EXPECT_EQ(platform.boxes[0].text.toStdString(),
-            "ERROR: New file   \"" + target + "\" is larger than the original file.  .\r\n"
-            "I would say contact Trobel, but where is he now... ");
-  EXPECT_EQ(platform.boxes[0].caption, "ERROR in size");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
-  EXPECT_EQ(platform.boxes[0].owner, nullptr);
+  expectBox(platform, 0,
+            QString::fromStdString("ERROR: New file   \"" + target + "\" is larger than the original file.  .\r\n"
+                                   "I would say contact Trobel, but where is he now... "),
+            "ERROR in size", MsgIcon::Error, nullptr);
   EXPECT_EQ(fileText(dir / "Root/big.bin"), "untouched");
 }
 
@@ -77,11 +68,8 @@ TEST_F(Extract, ExtractAllAsksThenWritesEveryFileAndEmptyFolder) {
   platform.questionAnswers.push_back(MsgResult::No);
   extractAllBtn->click();
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, "Extract all files?                 ");
-  EXPECT_EQ(platform.boxes[0].caption, "Extract All ");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Question);
-  EXPECT_EQ(platform.boxes[0].buttons, MsgButtons::YesNo);
-  EXPECT_EQ(platform.boxes[0].owner, &frm);
+  expectBox(platform, 0, "Extract all files?                 ", "Extract All ", MsgIcon::Question, &frm,
+            MsgButtons::YesNo);
   EXPECT_EQ(everything(), std::set<std::string>{"res.bin"});
 
   platform.questionAnswers.push_back(MsgResult::Yes);
@@ -91,9 +79,7 @@ TEST_F(Extract, ExtractAllAsksThenWritesEveryFileAndEmptyFolder) {
   EXPECT_EQ(fileText(dir / "Root/zero.bin"), "");
   ASSERT_EQ(platform.boxes.size(), 4u);
   EXPECT_EQ(platform.boxes[2].caption, "ERROR in size");
-  EXPECT_EQ(platform.boxes[3].text, "Extraction complete. ");
-  EXPECT_EQ(platform.boxes[3].caption, "ZVQ");
-  EXPECT_EQ(platform.boxes[3].icon, MsgIcon::Information);
+  expectBox(platform, 3, "Extraction complete. ", "ZVQ", MsgIcon::Information, &frm);
   EXPECT_TRUE(platform.exceptions.empty());
 }
 
@@ -118,6 +104,22 @@ TEST_F(Extract, HostileNamesAreSkippedAndNothingLeavesTheFolder) {
   tree->setCurrentItem(node({"Root", "../x"}));
   extractBtn->click();
   EXPECT_EQ(platform.boxes.size(), 2u) << "a refused node shows no success message";
+}
+
+TEST_F(Extract, ASharedRecordIsWrittenUnderEachEntry) {
+  open(writeContainer("shared.bin", tolvane::testing::sharedRecordContainer()));
+  platform.questionAnswers.push_back(MsgResult::Yes);
+  extractAllBtn->click();
+  EXPECT_EQ(everything(), (std::set<std::string>{"shared.bin", "Root", "Root/a", "Root/a/inner", "Root/a/inner/deep.bin",
+                                                 "Root/a/s.txt", "Root/b", "Root/b/inner", "Root/b/inner/deep.bin",
+                                                 "Root/b/s.txt"}));
+  for (const std::string copy : {"Root/a", "Root/b"}) {
+    EXPECT_EQ(fileText(dir / copy / "s.txt"), "shared");
+    EXPECT_EQ(fileText(dir / copy / "inner/deep.bin"), "xyz");
+  }
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[1].text, "Extraction complete. ");
+  EXPECT_TRUE(platform.exceptions.empty());
 }
 
 TEST_F(Extract, ExtractAllOnAnEmptyContainerOnlyReportsCompletion) {
@@ -164,11 +166,10 @@ TEST_F(Extract, LinksAndTheContainerItselfAreRefusedAndTheRestIsWritten) {
   tree->setCurrentItem(node({"Root", "res.bin"}));
   extractBtn->click();
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text.toStdString(),
-            "Cannot create file \"" + (dir / "Root/res.bin").string() + "\". It is the file being read.");
-  EXPECT_EQ(platform.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform.boxes[0].icon, MsgIcon::Error);
-  EXPECT_EQ(platform.boxes[0].owner, nullptr);
+  expectBox(platform, 0,
+            QString::fromStdString("Cannot create file \"" + (dir / "Root/res.bin").string() +
+                                   "\". It is the file being read."),
+            "ERROR", MsgIcon::Error, nullptr);
 
   platform.questionAnswers.push_back(MsgResult::Yes);
   extractAllBtn->click();

@@ -153,7 +153,9 @@ TEST_F(Explorer, APreviewPastTheEndIsReportedAndKeepsTheMemo) {
   open(writeContainer("bad.bin", c));
   tree->setCurrentItem(node({"R", "bad.txt"}));
   ASSERT_EQ(platform.exceptions.size(), 1u);
-  EXPECT_EQ(platform.exceptions[0], "Read beyond end of file");
+  // The first line as the reader says it, then which entry and by how much.
+  EXPECT_EQ(platform.exceptions[0], "Read beyond end of file\nR/bad.txt: its bytes run past the end of the "
+                                    "container (offset 172, 10 bytes, container 176 bytes)");
   EXPECT_EQ(memo->toPlainText(), "");
   EXPECT_EQ(sizeLbl->text(), "10 bytes");
 
@@ -183,13 +185,44 @@ TEST_F(Explorer, AFailedOpenKeepsTheNodesReadSoFarAndTheButtonState) {
   open(loopPath);
   ASSERT_EQ(platform.exceptions.size(), 2u);
   EXPECT_EQ(platform.exceptions[1], loopPath + ": not a resource container: Directory record at offset "
-                                               "56 is reached a second time (a cycle or a shared directory)");
+                                               "56 is reached again below itself (a cycle)");
   EXPECT_EQ(node({"L"})->childCount(), 1);
 
   platform.openAnswers.push_back(QString::fromStdString((dir / "missing.bin").string()));
   find<QPushButton>("Button1")->click();
   ASSERT_EQ(platform.exceptions.size(), 3u);
   EXPECT_TRUE(platform.exceptions[2].startsWith("Cannot open file")) << platform.exceptions[2].toStdString();
+}
+
+int nodesBelow(const QTreeWidgetItem* item) {
+  int count = item->childCount();
+  for (int i = 0; i < item->childCount(); ++i) count += nodesBelow(item->child(i));
+  return count;
+}
+
+TEST_F(Explorer, ASharedRecordShowsUnderEachEntryAndRecordsThatMultiplyStopAtTheLimit) {
+  open(writeContainer("shared.bin", tolvane::testing::sharedRecordContainer()));
+  ASSERT_TRUE(platform.exceptions.empty()) << platform.exceptions.front().toStdString();
+  for (const QString copy : {"a", "b"}) {
+    SCOPED_TRACE(copy.toStdString());
+    EXPECT_EQ(node({"Root", copy, "inner"})->childCount(), 1);
+    EXPECT_EQ(image(node({"Root", copy, "inner"})), 0);
+    tree->setCurrentItem(node({"Root", copy, "s.txt"}));
+    EXPECT_EQ(memo->toPlainText(), "shared");
+    tree->setCurrentItem(node({"Root", copy, "inner", "deep.bin"}));
+    EXPECT_EQ(sizeLbl->text(), "3 bytes");
+  }
+  EXPECT_EQ(nodesBelow(node({"Root"})), 8);
+
+  const QString bomb = writeContainer("bomb.bin", tolvane::testing::doublingContainer(30));
+  open(bomb);
+  ASSERT_EQ(platform.exceptions.size(), 1u);
+  EXPECT_EQ(platform.exceptions[0], bomb + ": not a resource container: The tree lists more than 203 entries, the "
+                                           "most a container of 3252 bytes may list (one for every 16 bytes, "
+                                           "4000000 at most; the entries of a directory record reached by several "
+                                           "entries count under each)");
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(nodesBelow(tree->topLevelItem(0)), 203) << "the nodes read up to the limit stay";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "FolderNames.h"
 #include "WindowTest.h"
 #include "base/Files.h"
 #include "container/ContainerBytes.h"
@@ -65,12 +66,7 @@ protected:
     return item->data(0, ExplorerPage::ImageIndexRole).toInt();
   }
   // Every path below the scratch folder, relative to it.
-  std::set<std::string> everything() const {
-    std::set<std::string> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-      paths.insert(std::filesystem::relative(entry.path(), dir).string());
-    return paths;
-  }
+  std::set<std::string> everything() const { return tolvane::testing::everythingIn(dir); }
 
   std::filesystem::path dir;
   ExplorerPage* page = frm.findChild<ExplorerPage*>(QStringLiteral("MainSht"));

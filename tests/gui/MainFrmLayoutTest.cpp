@@ -18,9 +18,9 @@
 #include "WindowTest.h"
 #include "container/ExplorerPage.h"
 #include "main/MainFrm.h"
-#include "rbm/ImageExport.h"
 #include "rbm/RbmPanel.h"
 #include "rsrc2/Rsrc2Panel.h"
+#include "ui/ImageExport.h"
 
 namespace {
 

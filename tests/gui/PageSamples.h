@@ -5,7 +5,6 @@
 // their page.
 #include "TestFolder.h"
 
-#include <QStatusBar>
 #include <QTabWidget>
 #include <cstdint>
 #include <initializer_list>
@@ -72,7 +71,6 @@ protected:
     return QString::fromStdString((folder_.path() / name).string());
   }
   QString currentPage() { return find<QTabWidget>("PageControl1")->currentWidget()->objectName(); }
-  QString status() { return find<QStatusBar>("StatusBar1")->currentMessage(); }
 };
 
 }  // namespace page_samples

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableWidget>
 #include <filesystem>
 #include <string>
@@ -63,18 +62,6 @@ protected:
     find<QPushButton>("ExtractRBMBtn")->click();
   }
 
-  // Box `i` of those shown so far has these text, caption, icon and owner (the window, or
-  // none for the codecs' boxes).
-  void expectBox(std::size_t i, const QString& text, const QString& caption, MsgIcon icon, QWidget* owner) {
-    ASSERT_LT(i, platform.boxes.size());
-    const auto& box = platform.boxes[i];
-    EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, caption);
-    EXPECT_EQ(box.icon, icon);
-    EXPECT_EQ(box.owner, owner);
-    EXPECT_EQ(box.buttons, MsgButtons::Ok);
-  }
-
   QStringList values() const {
     QStringList shown;
     for (int row = 0; row < grid->rowCount(); ++row) shown << grid->item(row, 1)->text();
@@ -85,7 +72,6 @@ protected:
     for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
     return texts;
   }
-  QString status() { return find<QStatusBar>("StatusBar1")->currentMessage(); }
   std::vector<bool> archiveControlsEnabled() {
     std::vector<bool> enabled;
     for (const char* name : {"ExtractRBMBtn", "ExtractAllRBMBtn", "ChangeRBMBtn", "TransparentChk",

@@ -159,7 +159,7 @@ TEST_F(RbmBrowse, RefusedFilesLeaveThePageWithoutAnArchive) {
       EXPECT_TRUE(platform.boxes.empty());
     } else {
       ASSERT_EQ(platform.boxes.size(), 1u);
-      expectBox(0, c.box, "Valores diferentes", MsgIcon::None, &frm);
+      expectBox(platform, 0, c.box, "Valores diferentes", MsgIcon::None, &frm);
     }
     EXPECT_EQ(platform.exceptions, c.exception.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.exception});
     EXPECT_EQ(status(), c.status);
@@ -193,19 +193,19 @@ TEST_F(RbmBrowse, AnImageThatFailsItsChecksLeavesWhatWasShown) {
 
   choose(1);
   ASSERT_EQ(platform.boxes.size(), 1u);
-  expectBox(0, "ERROR: Valores SubHeader Diferentes", "SubHeader ERROR", MsgIcon::Error, &frm);
+  expectBox(platform, 0, "ERROR: Valores SubHeader Diferentes", "SubHeader ERROR", MsgIcon::Error, &frm);
   EXPECT_EQ(values(), kFirstValues);
   EXPECT_EQ(shownImage(), firstShown);
 
   choose(2);
   ASSERT_EQ(platform.boxes.size(), 2u);
-  expectBox(1, "Valores SubImgInfo Diferentes", "Valores diferentes", MsgIcon::None, &frm);
+  expectBox(platform, 1, "Valores SubImgInfo Diferentes", "Valores diferentes", MsgIcon::None, &frm);
   EXPECT_EQ(values(), kFirstValues);
   EXPECT_EQ(shownImage(), firstShown);
 
   choose(3);
   ASSERT_EQ(platform.boxes.size(), 3u);
-  expectBox(2, "No se reconoce el formato de imagen", "Formato desconocido", MsgIcon::None, nullptr);
+  expectBox(platform, 2, "No se reconoce el formato de imagen", "Formato desconocido", MsgIcon::None, nullptr);
   EXPECT_EQ(values(), (QStringList{"40", "140", "False", "2", "2", "17 bits", "False", "28"}));
   EXPECT_TRUE(image->pixmap().isNull());
   EXPECT_FALSE(panel->shownPicture());
@@ -286,7 +286,8 @@ TEST_F(RbmExport, ExtractProposesTheDerivedNameAndWritesBmpUnderAnyBmpOrPngName)
 
   extract(path("photo.jpg"));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  expectBox(0, "Pictures are saved as BMP: choose a name ending in .bmp", "ERROR", MsgIcon::Error, &frm);
+  expectBox(platform, 0, "Pictures are saved as BMP: choose a name ending in .bmp", "ERROR", MsgIcon::Error,
+            &frm);
   EXPECT_FALSE(exists("photo.jpg"));
 
   const auto shownBefore = shownImage();
@@ -302,7 +303,7 @@ TEST_F(RbmExport, ExtractNeverWritesOverTheOpenArchive) {
   open(archive);
   extract(archive);
   ASSERT_EQ(platform.exceptions.size(), 1u);
-  EXPECT_EQ(platform.exceptions[0], "\"" + archive + "\" is the open archive: a picture is never saved over it");
+  EXPECT_EQ(platform.exceptions[0], "Cannot create file \"" + archive + "\". It is the file being read.");
   EXPECT_EQ(read("pics.png"), bytes);
 }
 
@@ -324,18 +325,70 @@ TEST_F(RbmExport, ExtractAllWritesEveryImageItCanShowBesideTheArchive) {
   EXPECT_EQ(list->currentIndex(), -1);
   EXPECT_FALSE(image->isHidden());
   EXPECT_EQ(shownImage(), drawn(decoded(images[3])));
-  EXPECT_TRUE(platform.exceptions.empty());
+  ASSERT_EQ(platform.exceptions.size(), 1u);
+  EXPECT_EQ(platform.exceptions[0], "Extract All skipped 1 of 4 pictures, which cannot be shown:\n"
+                                    "RBM image 3: its index entry's EntryMarker is 0, not 256");
 
   // A target that cannot be written ends the run there; the picture is shown again.
   std::filesystem::remove(dir / "a.b4.BMP");
   std::filesystem::remove(dir / "a.b2.BMP");
   std::filesystem::create_directory(dir / "a.b2.BMP");
   find<QPushButton>("ExtractAllRBMBtn")->click();
-  ASSERT_EQ(platform.exceptions.size(), 1u);
-  EXPECT_TRUE(platform.exceptions[0].startsWith("Cannot create file \"" + path("a.b2.BMP") + "\""))
-      << platform.exceptions[0].toStdString();
+  ASSERT_EQ(platform.exceptions.size(), 2u);
+  EXPECT_TRUE(platform.exceptions[1].startsWith("Cannot create file \"" + path("a.b2.BMP") + "\""))
+      << platform.exceptions[1].toStdString();
   EXPECT_FALSE(exists("a.b4.BMP"));
   EXPECT_FALSE(image->isHidden());
+}
+
+// Whatever keeps an image from being shown, "Extract All" goes on with the next one and
+// names every image it skipped at the end.
+TEST_F(RbmExport, ExtractAllSkipsEveryImageItCannotShowAndNamesThemAtTheEnd) {
+  std::vector<RbmImage> images;
+  for (std::uint32_t i = 0; i < 7; ++i)
+    images.push_back(rbmImage(patternPicture(3, 2, PixelFormat::Rgb565, i), 16, false, i));
+  images[1].entryMarker = 0;
+  images[2].header.ImageDataSize = 5000;
+  images[3].header.BitFormat = 17;
+  images[4].header.Unknown3 = 27;
+  images[5].header.Width = 0;
+  const auto bytes = rbmArchive(images);
+  open(write("d.rbm", bytes));
+  platform.boxes.clear();
+
+  find<QPushButton>("ExtractAllRBMBtn")->click();
+  EXPECT_EQ(read("d1.BMP"), tolvane::writeBmp(decoded(images[0])));
+  EXPECT_EQ(read("d7.BMP"), tolvane::writeBmp(decoded(images[6])));
+  for (const char* skipped : {"d2.BMP", "d3.BMP", "d4.BMP", "d5.BMP", "d6.BMP"}) EXPECT_FALSE(exists(skipped)) << skipped;
+  const auto pixels = rbmOffsets(images)[2] + 40;
+  ASSERT_EQ(platform.exceptions.size(), 1u);
+  EXPECT_EQ(platform.exceptions[0].toStdString(),
+            "Extract All skipped 5 of 7 pictures, which cannot be shown:\n"
+            "RBM image 2: its index entry's EntryMarker is 0, not 256\n"
+            "RBM image 3: pixel data runs past the end of the file (offset " + std::to_string(pixels) +
+                ", 5000 bytes, file " + std::to_string(bytes.size()) + " bytes)\n"
+            "RBM image 4: its BitFormat 17 is neither 16 nor 18 in its low 8 bits\n"
+            "RBM image 5: its image header's Unknown3 is 27, not 28\n"
+            "RBM image 6: Picture size 0 x 2 is outside 1 to 65535 pixels per side");
+  ASSERT_EQ(platform.boxes.size(), 3u);
+  const QStringList boxes = {platform.boxes[0].text, platform.boxes[1].text, platform.boxes[2].text};
+  EXPECT_EQ(boxes, (QStringList{"ERROR: Valores SubHeader Diferentes", "No se reconoce el formato de imagen",
+                                "Valores SubImgInfo Diferentes"}))
+      << "the browser's own messages, as it shows each image";
+  EXPECT_FALSE(image->isHidden());
+  EXPECT_EQ(shownImage(), drawn(decoded(images[6])));
+
+  // A long list is cut so that the message fits on the screen.
+  std::vector<RbmImage> damaged(23, images[2]);
+  open(write("many.rbm", rbmArchive(damaged)));
+  platform.exceptions.clear();
+  find<QPushButton>("ExtractAllRBMBtn")->click();
+  ASSERT_EQ(platform.exceptions.size(), 1u);
+  const auto lines = platform.exceptions[0].split('\n');
+  ASSERT_EQ(lines.size(), 22);
+  EXPECT_EQ(lines[0], "Extract All skipped 23 of 23 pictures, which cannot be shown:");
+  EXPECT_TRUE(lines[20].startsWith("RBM image 20: pixel data runs past the end of the file"));
+  EXPECT_EQ(lines[21], "and 3 more");
 }
 
 }  // namespace

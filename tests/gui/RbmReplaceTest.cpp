@@ -8,6 +8,7 @@
 #include <set>
 
 #include "FaultWalk.h"
+#include "FolderNames.h"
 #include "RbmPanelFixture.h"
 #include "base/Bmp.h"
 #include "rbm/RbmArchive.h"
@@ -143,7 +144,8 @@ TEST_F(RbmReplace, RefusalsLeaveTheFileAsItWas) {
   markGrid();
   replace(path("wide.bmp"));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  expectBox(0, "ERROR: La imagen a introducir no mide lo mismo que la original.", "ERROR", MsgIcon::Error, &frm);
+  expectBox(platform, 0, "ERROR: La imagen a introducir no mide lo mismo que la original.", "ERROR",
+            MsgIcon::Error, &frm);
   EXPECT_TRUE(shownAgain());
 
   replace(path("bad.bmp"));
@@ -174,8 +176,8 @@ TEST_F(RbmReplace, AnUnknownBitFormatIsToldBeforeAnyOtherSize) {
     markGrid();
     replace(path(picture));
     ASSERT_EQ(platform.boxes.size(), 1u);
-    expectBox(0, "Unrecognized bitmap format, can't replace            ", "ERROR: Invalid Bitmap    ", MsgIcon::Error,
-              nullptr);
+    expectBox(platform, 0, "Unrecognized bitmap format, can't replace            ",
+              "ERROR: Invalid Bitmap    ", MsgIcon::Error, nullptr);
     EXPECT_FALSE(shownAgain());
     platform.boxes.clear();
   }
@@ -201,7 +203,7 @@ TEST_F(RbmReplace, AFailedWriteReadsTheArchiveAgainFromDisk) {
   markGrid();
   replace(path("longer.bmp"));
   ASSERT_EQ(platform.boxes.size(), 1u);
-  expectBox(0,
+  expectBox(platform, 0,
             "No se pudo crear el fichero \"" + archive +
                 QString::fromUtf8("\".\r\nCompruebe que no est\u00e1 intentando sobreescribir un fichero de "
                                   "solo lectura"),
@@ -215,7 +217,8 @@ TEST_F(RbmReplace, AFailedWriteReadsTheArchiveAgainFromDisk) {
   markGrid();
   replace(path("same.bmp"));
   ASSERT_EQ(platform.exceptions.size(), 1u);
-  EXPECT_EQ(platform.exceptions[0], "Cannot create file \"" + archive + "\". Permission denied");
+  EXPECT_EQ(platform.exceptions[0],
+            "Cannot create file \"" + archive + "\". It has no write permission for its owner.");
   EXPECT_FALSE(shownAgain());
   EXPECT_EQ(platform.boxes.size(), 1u);
   EXPECT_EQ(read("sample.rbm"), onDiskBytes);
@@ -287,11 +290,7 @@ TEST_F(RbmReplace, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnDisk) {
   changed[0].header.ID = 90;
   changed[1].header.ID = 91;
   const auto onDisk = rbmArchive(changed);
-  const auto names = [this] {
-    std::set<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) found.insert(entry.path().filename().string());
-    return found;
-  };
+  const auto names = [this] { return tolvane::testing::namesIn(dir); };
   const std::set<std::string> files = {"sample.rbm", "same.bmp", "longer.bmp"};
 
   for (const bool sameLength : {true, false}) {
@@ -313,7 +312,7 @@ TEST_F(RbmReplace, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnDisk) {
           EXPECT_EQ(names(), files);
           if (!sameLength && failsToCreate(point.step)) {
             EXPECT_TRUE(platform.exceptions.empty());
-            expectBox(0,
+            expectBox(platform, 0,
                       "No se pudo crear el fichero \"" + archive +
                           QString::fromUtf8("\".\r\nCompruebe que no est\u00e1 intentando sobreescribir un "
                                             "fichero de solo lectura"),
@@ -332,6 +331,28 @@ TEST_F(RbmReplace, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnDisk) {
           EXPECT_EQ(shownImage(), drawn(decoded(changed[k])));
         });
   }
+}
+
+// "&Replace" of an image whose record shares bytes with another's is refused before anything
+// is written, naming both, whichever of the two is chosen.
+TEST_F(RbmReplace, AnImageWhoseRecordOverlapsAnotherIsNotReplaced) {
+  for (const auto& c : tolvane::testing::overlappingArchives(images)) {
+    SCOPED_TRACE(c.name);
+    const auto file = write("overlap.rbm", c.bytes);
+    open(file);
+    const auto archive = tolvane::RbmArchive::load(c.bytes, "overlap.rbm");
+    for (const auto number : {c.image, c.other}) {
+      const auto header = archive.imageHeader(number - 1);
+      write("p.bmp", tolvane::writeBmp(patternPicture(header.Width, header.Height, PixelFormat::Bgr0)));
+      choose(int(number) - 1);
+      platform.exceptions.clear();
+      replace(path("p.bmp"));
+      ASSERT_EQ(platform.exceptions.size(), 1u);
+      EXPECT_EQ(platform.exceptions[0].toStdString(), tolvane::testing::overlapRefusal(c, number));
+      EXPECT_EQ(read("overlap.rbm"), c.bytes);
+    }
+  }
+  EXPECT_TRUE(platform.boxes.empty());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FaultWalk.h"
+#include "FolderNames.h"
 #include "ScriptedPlatform.h"
 #include "base/Files.h"
 #include "main/MainFrm.h"
@@ -179,12 +180,8 @@ TEST_F(RsrPageTest, RejectedFileKeepsTheTableLoadedBefore) {
   // With nothing loaded before, the count is 0 in the Spanish caption.
   open(rejected);
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text,
-            QString::fromUtf8("Fichero RSR incorrecto o versi\u00f3n no soportada.\r\nInformar a Trobel"));
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
-  EXPECT_EQ(platform_.boxes[0].buttons, MsgButtons::Ok);
-  EXPECT_EQ(platform_.boxes[0].owner, window_.get());
+  expectBox(platform_, 0, QString::fromUtf8("Fichero RSR incorrecto o versi\u00f3n no soportada.\r\nInformar a Trobel"),
+            "ERROR", MsgIcon::Error, window_.get());
   EXPECT_EQ(langCount(), "Total: 0 lenguajes");
   EXPECT_EQ(stringCount(), "Total: 0 cadenas");
 
@@ -320,9 +317,7 @@ TEST_F(RsrPageTest, NothingToChangeOrSave) {
   EXPECT_TRUE(platform_.inputs.empty());
   EXPECT_TRUE(platform_.saveDialogs.empty());
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text, "No RSR table is loaded.");
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+  expectBox(platform_, 0, "No RSR table is loaded.", "ERROR", MsgIcon::Error, window_.get());
 
   // A language selected but no string: still nothing to change.
   open(write("sample.rsr", tolvane::WriteRSR(sampleTable())));
@@ -415,11 +410,7 @@ TEST_F(RsrPageTest, AFailureAtAnyStepOfTheSaveKeepsTheFileAndTheChange) {
   langs().setCurrentRow(1);
   strings().setCurrentRow(0);
   change(QStringLiteral("Open all"));
-  const auto names = [this] {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) found.insert(entry.path().filename().string());
-    return found;
-  };
+  const auto names = [this] { return tolvane::testing::namesIn(dir_); };
   tolvane::testing::walkFaults(
       [&] {
         write("sample.rsr", original);

@@ -173,9 +173,8 @@ TEST_F(Rsrc2BrowseTest, RefusedFileClosesWhatWasOpen) {
   open(refused);
 
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text, QString::fromUtf8("El archivo seleccionado no es un RSRC2 válido"));
-  EXPECT_EQ(platform_.boxes[0].caption, "RSRC2 ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+  expectBox(platform_, 0, QString::fromUtf8("El archivo seleccionado no es un RSRC2 válido"), "RSRC2 ERROR",
+            MsgIcon::Error, &frm_);
   EXPECT_EQ(status(), text(refused));
   EXPECT_TRUE(image().isHidden());
   EXPECT_EQ(enabledControls(), "TimeLbl TimeTxt ExtractAllRSRC2Btn");

@@ -75,7 +75,9 @@ TEST_F(Rsrc2ExportTest, ExtractAllSkipsAFrameThatCannotBeShown) {
   control<QPushButton>("ExtractAllRSRC2Btn").click();
 
   ASSERT_EQ(platform_.exceptions.size(), 1u);
-  EXPECT_TRUE(platform_.exceptions[0].startsWith("RSRC2 frame 2 of animation 1 (Startup)"));
+  EXPECT_TRUE(platform_.exceptions[0].startsWith("Extract All skipped 1 of 3 pictures, which cannot be shown:\n"
+                                                  "RSRC2 frame 2 of animation 1 (Startup)"))
+      << platform_.exceptions[0].toStdString();
   EXPECT_TRUE(fs::exists(path("cut1_1.BMP")));
   EXPECT_FALSE(fs::exists(path("cut1_2.BMP")));
   EXPECT_EQ(read(path("cut1_3.BMP")), bmpOf(decoded(file, tolvane::RSRC2Target::frame(0, 2))));
@@ -92,16 +94,39 @@ TEST_F(Rsrc2ExportTest, SoundsAreWrittenBesideTheFile) {
   EXPECT_EQ(read(path("startup_MMFIn.mmf")), std::vector<std::uint8_t>({'M', 'M', 'M', 'D', 0, 1, ' ', 'i', 'n'}));
   EXPECT_TRUE(read(path("startup_MMFOut.mmf")).empty());
   ASSERT_EQ(platform_.boxes.size(), 2u);
-  EXPECT_EQ(platform_.boxes[0].text, "Successfully extracted MMF to\n\r" + text(path("startup_MMFIn.mmf")));
-  EXPECT_EQ(platform_.boxes[0].caption, "MMF");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Information);
-  EXPECT_EQ(platform_.boxes[1].text, "Successfully extracted MMF to\n\r" + text(path("startup_MMFOut.mmf")));
+  expectBox(platform_, 0, "Successfully extracted MMF to\n\r" + text(path("startup_MMFIn.mmf")), "MMF",
+            MsgIcon::Information, &frm_);
+  expectBox(platform_, 1, "Successfully extracted MMF to\n\r" + text(path("startup_MMFOut.mmf")), "MMF",
+            MsgIcon::Information, &frm_);
 
   // Again: the file is replaced without a question.
   tolvane::writeWholeFile(path("startup_MMFIn.mmf"), std::vector<std::uint8_t>(100, 'x'));
   extractSound("ExtractMMFInBtn");
   EXPECT_EQ(read(path("startup_MMFIn.mmf")).size(), 9u);
   EXPECT_EQ(platform_.boxes.size(), 3u);
+}
+
+// A sound's and a picture's names lead to the open file (hard links): neither is written
+// into it, and no success is shown.
+TEST_F(Rsrc2ExportTest, NothingIsWrittenIntoTheOpenFile) {
+  const auto file = writeSample();
+  const auto bytes = read(file);
+  open(file);
+  fs::create_hard_link(file, path("boot_MMFIn.mmf"));
+  extractSound("ExtractMMFInBtn");
+  fs::create_hard_link(file, path("boot_LCD.BMP"));
+  chooseImage(0);
+  platform_.saveAnswers.push_back(text(path("boot_LCD.BMP")));
+  control<QPushButton>("ExtractRSRC2Btn").click();
+
+  const auto refusal = [&](const char* name) {
+    return "Cannot create file \"" + text(path(name)) + "\". It is the file being read.";
+  };
+  ASSERT_EQ(platform_.exceptions.size(), 2u);
+  EXPECT_EQ(platform_.exceptions[0], refusal("boot_MMFIn.mmf"));
+  EXPECT_EQ(platform_.exceptions[1], refusal("boot_LCD.BMP"));
+  EXPECT_TRUE(platform_.boxes.empty());
+  EXPECT_EQ(read(file), bytes);
 }
 
 TEST_F(Rsrc2ExportTest, SoundThatCannotBeReadOrWrittenShowsNoSuccess) {

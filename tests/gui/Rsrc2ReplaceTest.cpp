@@ -1,5 +1,6 @@
 // The RSRC2 half: "Replace" and "Insert" write the file and show its new state.
 #include "FaultWalk.h"
+#include "FolderNames.h"
 #include "Rsrc2TestSupport.h"
 
 #include <sys/stat.h>
@@ -132,9 +133,8 @@ TEST_F(Rsrc2ReplaceTest, WrongSizeOrCancelChangesNothing) {
   replaceWith(std::nullopt);
   replaceWith(writePicture("wide.bmp", 5, 3, 0));
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text, "ERROR: La imagen a introducir no mide lo mismo que la original.");
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+  expectBox(platform_, 0, "ERROR: La imagen a introducir no mide lo mismo que la original.", "ERROR",
+            MsgIcon::Error, &frm_);
   EXPECT_EQ(onDisk(), before_);
   // An existing frame stays in the list, whatever its size.
   EXPECT_EQ(entries(), QStringList({"1", "2"}));
@@ -173,12 +173,11 @@ TEST_F(Rsrc2ReplaceTest, ReadOnlyFileOnTheSplicePathIsReportedAndReadAgain) {
   replaceWith(writePicture("f.bmp", 3, 2, colour565(4, 4, 4)));
 
   ASSERT_EQ(platform_.boxes.size(), 1u);
-  EXPECT_EQ(platform_.boxes[0].text,
+  expectBox(platform_, 0,
             QString::fromUtf8("No se pudo crear el fichero \"%1\".\r\n"
                               "Compruebe que no está intentando sobreescribir un fichero de solo lectura")
-                .arg(text(file_)));
-  EXPECT_EQ(platform_.boxes[0].caption, "ERROR");
-  EXPECT_EQ(platform_.boxes[0].icon, MsgIcon::Error);
+                .arg(text(file_)),
+            "ERROR", MsgIcon::Error, &frm_);
   EXPECT_TRUE(platform_.exceptions.empty());
   EXPECT_EQ(onDisk(), before_);
   // The page shows the file as it is: the old frame and its time.
@@ -253,19 +252,94 @@ TEST_F(Rsrc2ReplaceTest, AbandonedInsertTakesTheFrameAwayAgain) {
   EXPECT_EQ(get32(onDisk(), countPosition(2)), 2u);
 }
 
-// Only the frame Insert has just added goes: an empty frame of the file itself stays, or a
-// later rewrite would store a count that drops the animation's last frame.
+// Only the frame Insert has just added goes: an empty frame of the file itself stays, the
+// first or the last, or a later rewrite would store a count that drops a frame.
 TEST_F(Rsrc2ReplaceTest, CancelOnAnEmptyFrameOfTheFileKeepsEveryFrame) {
-  auto bytes = before_;
-  put32(bytes, slotPosition(0, 0) + 4, 0);
-  tolvane::writeWholeFile(file_, bytes);
+  for (const int slot : {0, 2}) {
+    SCOPED_TRACE(slot);
+    auto bytes = before_;
+    put32(bytes, slotPosition(0, std::uint32_t(slot)) + 4, 0);
+    tolvane::writeWholeFile(file_, bytes);
+    open(file_);
+    chooseAnimation(0);
+    chooseFrame(slot);
+    replaceWith(std::nullopt);
+    EXPECT_EQ(entries(), QStringList({"1", "2", "3"}));
+    chooseFrame(2 - slot);
+    replaceWith(writePicture("one.bmp", 4, 3, colour565(8, 8, 8)));
+    EXPECT_EQ(get32(onDisk(), countPosition(0)), 3u);
+  }
+}
+
+// However an insertion fails, the frame goes again and the table copy is the file's: a
+// later rewrite of another frame stores the file's own counts and free slots.
+TEST_F(Rsrc2ReplaceTest, AFailedInsertionLeavesNoFrameForALaterSave) {
+  const auto good = writePicture("good.bmp", 4, 3, colour565(7, 7, 7));  // one run: a new length
+  const auto broken = writeFile("broken.png", {1, 2, 3});
+  struct Case {
+    const char* name;
+    std::function<void()> insertFrame;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a time that is no number", [&] { insert(QStringLiteral("abc"), good); }, "\"abc\" is not a valid frame time"},
+      {"an unreadable picture", [&] { insert(QStringLiteral("250"), broken); }, "Cannot load picture"},
+      {"a save that fails",
+       [&] {
+         StepFaults faults({tolvane::FileStep::Write, 1});
+         const tolvane::ScopedFileFaults installed(faults);
+         insert(QStringLiteral("250"), good);
+       },
+       "Cannot write file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("boot.cnt", before_);
+    open(file_);
+    chooseAnimation(2);
+    platform_.exceptions.clear();
+    c.insertFrame();
+    ASSERT_EQ(platform_.exceptions.size(), 1u);
+    EXPECT_TRUE(platform_.exceptions[0].startsWith(c.message)) << platform_.exceptions[0].toStdString();
+    EXPECT_EQ(entries(), QStringList({"1", "2"}));
+    EXPECT_EQ(onDisk(), before_);
+
+    chooseFrame(1);
+    replaceWith(writePicture("one.bmp", 4, 3, colour565(8, 8, 8)));
+    ASSERT_EQ(platform_.exceptions.size(), 1u);
+    const auto after = onDisk();
+    for (int animation = 0; animation < 4; ++animation)
+      EXPECT_EQ(get32(after, countPosition(animation)), get32(before_, countPosition(animation)));
+    EXPECT_EQ(keptBytes(after), keptBytes(before_));
+  }
+}
+
+// The window moves items by where their bytes lie and refuses what it cannot rewrite: a frame
+// of animation 4 in front of the startup sound stays put when a frame of animation 1 changes
+// length, and an insertion behind a frame that ends at 2^32 is refused, naming it, with the
+// file as it was and the new frame gone.
+TEST_F(Rsrc2ReplaceTest, RewritesGoByWhereTheItemsLie) {
+  before_ = frameOfAnimation4BeforeTheStartupSound();
+  writeFile("boot.cnt", before_);
   open(file_);
   chooseAnimation(0);
-  replaceWith(std::nullopt);
+  replaceWith(writePicture("one.bmp", 4, 3, colour565(8, 8, 8)));  // 4 bytes where 6 were
+  expectNoBox();
+  expectOthersKept(onDisk(), "frame0.0");
+
+  auto bytes = buildRsrc2().bytes;
+  put32(bytes, slotPosition(0, 2), 0xFFFFFFF0);
+  put32(bytes, slotPosition(0, 2) + 4, 16);
+  writeFile("boot.cnt", bytes);
+  open(file_);
+  chooseAnimation(0);
+  insert(QStringLiteral("100"), writePicture("new.bmp", 4, 3, colour565(7, 7, 7)));
+  ASSERT_EQ(platform_.exceptions.size(), 1u);
+  EXPECT_TRUE(platform_.exceptions[0].startsWith(
+      "RSRC2 frame 3 of animation 1 (Startup) at offset 4294967280 (16 bytes) ends at 4294967296"))
+      << platform_.exceptions[0].toStdString();
+  EXPECT_EQ(onDisk(), bytes);
   EXPECT_EQ(entries(), QStringList({"1", "2", "3"}));
-  chooseFrame(2);
-  replaceWith(writePicture("one.bmp", 4, 3, colour565(8, 8, 8)));
-  EXPECT_EQ(get32(onDisk(), countPosition(0)), 3u);
 }
 
 TEST_F(Rsrc2ReplaceTest, InsertUpTo32Frames) {
@@ -332,17 +406,12 @@ TEST_F(Rsrc2ReplaceTest, AFailureAtAnyStepOfTheSaveKeepsTheFileAndShowsWhatIsOnD
           writeFile("boot.cnt", changed);
           platform_.boxes.clear();
           platform_.exceptions.clear();
-          files.clear();
-          for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            files.insert(entry.path().filename().string());
+          files = tolvane::testing::namesIn(folder_.path());
         },
         [&] { c.save(); },
         [&](const tolvane::testing::FaultPoint& point) {
           EXPECT_EQ(onDisk(), changed);
-          std::set<std::string> now;
-          for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            now.insert(entry.path().filename().string());
-          EXPECT_EQ(now, files);
+          EXPECT_EQ(tolvane::testing::namesIn(folder_.path()), files);
           if (c.spliced && failsToCreate(point.step)) {
             EXPECT_TRUE(platform_.exceptions.empty());
             ASSERT_EQ(platform_.boxes.size(), 1u);

@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <source_location>
+#include <string>
 #include <vector>
 
 #include "ui/Platform.h"
@@ -95,3 +97,19 @@ private:
     return true;
   }
 };
+
+// Box `i` of those `platform` has shown has these text, caption, icon and buttons, and `owner`
+// (the window, or nullptr for a box without one). A failure names the caller's line.
+inline void expectBox(const ScriptedPlatform& platform, std::size_t i, const QString& text, const QString& caption,
+                      MsgIcon icon, QWidget* owner, MsgButtons buttons = MsgButtons::Ok,
+                      const std::source_location where = std::source_location::current()) {
+  const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()),
+                                     "message box " + std::to_string(i));
+  ASSERT_LT(i, platform.boxes.size());
+  const auto& box = platform.boxes[i];
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.caption, caption);
+  EXPECT_EQ(box.icon, icon);
+  EXPECT_EQ(box.buttons, buttons);
+  EXPECT_EQ(box.owner, owner);
+}

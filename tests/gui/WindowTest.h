@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStatusBar>
+
 #include "ScriptedPlatform.h"
 #include "main/MainFrm.h"
 
@@ -14,6 +16,8 @@ protected:
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
+  // The status bar's text.
+  QString status() { return find<QStatusBar>("StatusBar1")->currentMessage(); }
 
   ScriptedPlatform platform;
   TMainFrm frm{platform};

@@ -66,6 +66,9 @@ for page in tolvane tolvane-cli; do
   grep -q "^NAME" <<<"$text" || { echo "$page(1) does not format"; exit 1; }
   grep -q -- "--help" <<<"$text" || { echo "$page(1) lacks its options"; exit 1; }
 done
+cli_page=$(MANWIDTH=80 man -l "$root/share/man/man1/tolvane-cli.1.gz" 2>/dev/null)
+grep -q "^EXIT STATUS" <<<"$cli_page" || { echo "tolvane-cli(1) lacks its exit status"; exit 1; }
+grep -A8 "^EXIT STATUS" <<<"$cli_page" | grep -q "usage error" || { echo "tolvane-cli(1): exit status 2 missing"; exit 1; }
 # The window answers --help and --version without a display, as help2man and scripts need.
 for option in --help --version; do
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/src/main/tolvane" "$option" >"$stage/out"

@@ -278,6 +278,12 @@ const Case kCases[] = {
     {"ContainerRecordAtTheEnd", [] { return testing::ContainerBytes().header(1).dirEntry("R", 56).bytes(); },
      listContainer, true},
     {"Container20000Files", [] { return containerOfManyFiles(20000); }, listContainer, false},
+    // Records that each name the next one twice: 30 levels would list 2^31 entries.
+    {"ContainerRecordsDoubling30Levels", [] { return testing::doublingContainer(30).bytes(); }, listContainer, true},
+    // 17 levels list 196606 entries, which a container of 3145696 bytes may list (one per 16
+    // bytes); an entry costs about 70 bytes in the tree.
+    {"ContainerSharedRecordsUpToTheLimit", [] { return testing::doublingContainer(17, 3145696 - 1848).bytes(); },
+     listContainer, false, 6},
     {"RbmImageCountMax", [] { return rbmIndexOfCount(0xFFFFFFFF); }, showRbm, true},
     {"RbmImageAtTheEnd", [] { return rbmOneImage(8, 8, 16, 4, 72); }, showRbm, true},
     {"RbmImageDataSizeMax", [] { return rbmOneImage(8, 8, 16, 0xFFFFFFFF); }, showRbm, true},
@@ -318,9 +324,11 @@ TEST_P(AllocationBound, PeakMemoryStaysWithinAMultipleOfTheFileAndThePicturesSho
     EXPECT_EQ(runWork(c.work, file).refused, c.refused);
     return;
   }
+  if (!testing::peakCanBeReset())
+    GTEST_SKIP() << "this kernel has no " << testing::kClearRefs << " to reset a process's peak memory";
   const auto growth = testing::peakGrowthOf<Outcome>([&] { return runWork(c.work, file); });
   const auto& outcome = growth.report;
-  ASSERT_GE(growth.grown, 0) << "the child process did not report";
+  ASSERT_TRUE(growth.measured()) << growth.failure;
   EXPECT_EQ(outcome.refused, c.refused);
   const std::int64_t bound =
       static_cast<std::int64_t>(c.multiple * size + outcome.shown) + kAllowance;

@@ -101,6 +101,15 @@ TEST_F(PictureFolder, ASmallFileCannotDemandAHugePicture) {
                                  "proportion to its " + std::to_string(bytes.size()) +
                                  " bytes, which can describe at most " + std::to_string(capacity) +
                                  " pixels");
+  // Up to kPixelsOfAnyFile pixels load whatever the file: 2048 x 2048 from a few bytes.
+  writeWholeFile(dir_ / "small.bmp", testing::rleBmp(2048, 2048, 1));
+  EXPECT_EQ(loadPicture(dir_ / "small.bmp").height(), 2048u);
+  // A file whose runs could fill the picture loads at any size.
+  writeWholeFile(dir_ / "plain.bmp", testing::rleBmp(4096, 1100, 4096 * 1100 / 255 + 1));
+  EXPECT_EQ(loadPicture(dir_ / "plain.bmp").pixel(0, 1099), 0x00FFFFFFu);  // the first run: bottom row
+
+  if (!testing::peakCanBeReset())
+    GTEST_SKIP() << "this kernel has no " << testing::kClearRefs << " to reset a process's peak memory";
   const auto growth = testing::peakGrowthOf<bool>([&] {
     try {
       loadPicture(bomb);
@@ -109,16 +118,9 @@ TEST_F(PictureFolder, ASmallFileCannotDemandAHugePicture) {
     }
     return false;
   });
-  ASSERT_GE(growth.grown, 0) << "the child process did not report";
+  ASSERT_TRUE(growth.measured()) << growth.failure;
   EXPECT_TRUE(growth.report) << "refused";
   EXPECT_LT(growth.grown, 100 << 20) << "peak memory grew by " << growth.grown << " bytes";
-
-  // Up to kPixelsOfAnyFile pixels load whatever the file: 2048 x 2048 from a few bytes.
-  writeWholeFile(dir_ / "small.bmp", testing::rleBmp(2048, 2048, 1));
-  EXPECT_EQ(loadPicture(dir_ / "small.bmp").height(), 2048u);
-  // A file whose runs could fill the picture loads at any size.
-  writeWholeFile(dir_ / "plain.bmp", testing::rleBmp(4096, 1100, 4096 * 1100 / 255 + 1));
-  EXPECT_EQ(loadPicture(dir_ / "plain.bmp").pixel(0, 1099), 0x00FFFFFFu);  // the first run: bottom row
 }
 
 // ImageMagick writes the files and reports its own decode of them as raw RGB bytes.

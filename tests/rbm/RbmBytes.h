@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "codec/ImageUtils.h"
+#include "base/LittleEndian.h"
 #include "base/Picture.h"
 #include "rbm/RbmFormat.h"
 
@@ -35,6 +37,28 @@ struct Fields {
     return *this;
   }
 };
+
+// An image header: ID, Num, ImageDataSize, Compressed, Width, Height, BitFormat,
+// Transparent, HeaderSpare, Unknown3.
+inline std::vector<std::uint8_t> imageHeader(std::uint32_t id, std::uint32_t dataSize, std::uint32_t width,
+                                             std::uint32_t height) {
+  return Fields{}.u32(id).u32(id + 1).u32(dataSize).u32(0).u32(width).u32(height).u32(16).u32(1).u32(0x5A5A).u32(28)
+      .bytes;
+}
+
+// Three images, index at 12 to 59, records at 60 (pixel data 200 bytes), 300 (100 bytes)
+// and 440 (50 bytes), 530 bytes in all.
+inline std::vector<std::uint8_t> threeImages() {
+  return Fields{}
+      .u32(0).u32(256).u32(3)                 // header
+      .u32(256).u32(11).u32(60).u32(240)      // entry 1: marker, spare, offset, record size
+      .u32(256).u32(12).u32(300).u32(140)     // entry 2
+      .u32(256).u32(13).u32(440).u32(90)      // entry 3
+      .raw(imageHeader(1, 200, 10, 10)).pixels(200, 1)
+      .raw(imageHeader(2, 100, 10, 5)).pixels(100, 2)
+      .raw(imageHeader(3, 50, 5, 5)).pixels(50, 3)
+      .bytes;
+}
 
 struct RbmImage {
   TRBMImageHeader header;
@@ -97,6 +121,59 @@ inline std::vector<std::uint8_t> rbmArchive(const std::vector<RbmImage>& images)
     bytes.insert(bytes.end(), image.pixels.begin(), image.pixels.end());
   }
   return bytes;
+}
+
+// An archive of three images in which the records of two share bytes, with where those two
+// records lie as the archive was built.
+struct OverlapCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t image, other;  // the two images, numbered from 1
+  std::uint64_t imageOffset, imageLength, otherOffset, otherLength;
+};
+
+// Each way two records can overlap, made of three images (their pictures at least 1 pixel).
+inline std::vector<OverlapCase> overlappingArchives(const std::vector<RbmImage>& three) {
+  const auto offsets = rbmOffsets(three);
+  const auto length = [&](std::size_t i, std::uint64_t more = 0) {
+    return TRBMImageHeader::kSize + three[i].pixels.size() + more;
+  };
+  const auto offsetField = [](std::size_t i) { return TRBMHeader::kSize + TRBMIndexEntry::kSize * i + 8; };
+  std::vector<OverlapCase> cases;
+
+  auto runsOn = three;  // image 1's data runs 4 bytes into image 2's header
+  runsOn[0].header.ImageDataSize += 4;
+  cases.push_back({"data runs into the next record", rbmArchive(runsOn), 1, 2, offsets[0], length(0, 4),
+                   offsets[1], length(1)});
+
+  auto shared = rbmArchive(three);  // images 2 and 3 at image 2's record
+  writeU32le(shared, offsetField(2), offsets[1]);
+  cases.push_back({"two entries at one record", shared, 2, 3, offsets[1], length(1), offsets[1], length(1)});
+
+  // Image 1 at the last record, image 3 at the first; image 2's data, in between, runs 4
+  // bytes into image 1's header.
+  auto swapped = three;
+  swapped[1].header.ImageDataSize += 4;
+  auto outOfOrder = rbmArchive(swapped);
+  writeU32le(outOfOrder, offsetField(0), offsets[2]);
+  writeU32le(outOfOrder, offsetField(2), offsets[0]);
+  cases.push_back({"a record runs into one of an earlier image, out of index order", outOfOrder, 2, 1, offsets[1],
+                   length(1, 4), offsets[2], length(2)});
+  return cases;
+}
+
+// The refusal to replace `image` of the pair, which names the other.
+inline std::string overlapRefusal(const OverlapCase& c, std::uint32_t image) {
+  const bool first = image == c.image;
+  const auto record = [](std::uint64_t offset, std::uint64_t length) {
+    return "(offset " + std::to_string(offset) + ", " + std::to_string(length) + " bytes)";
+  };
+  const auto other = std::to_string(first ? c.other : c.image);
+  return "RBM image " + std::to_string(image) + ": its record " +
+         (first ? record(c.imageOffset, c.imageLength) : record(c.otherOffset, c.otherLength)) +
+         " overlaps the record of RBM image " + other + " " +
+         (first ? record(c.otherOffset, c.otherLength) : record(c.imageOffset, c.imageLength)) +
+         ": replacing it would change RBM image " + other + " too";
 }
 
 }  // namespace tolvane::testing

@@ -9,38 +9,19 @@
 #include "base/LittleEndian.h"
 #include "rbm/RbmArchive.h"
 #include "rbm/RbmBytes.h"
+#include "ZeroPages.h"
 
 namespace tolvane {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::Fields;
-
-// An image header: ID, Num, ImageDataSize, Compressed, Width, Height, BitFormat,
-// Transparent, HeaderSpare, Unknown3.
-Bytes imageHeader(std::uint32_t id, std::uint32_t dataSize, std::uint32_t width, std::uint32_t height) {
-  return testing::Fields{}
-      .u32(id).u32(id + 1).u32(dataSize).u32(0).u32(width).u32(height).u32(16).u32(1).u32(0x5A5A).u32(28)
-      .bytes;
-}
+using testing::imageHeader;
+using testing::threeImages;
 
 Bytes stream(std::size_t count, std::uint8_t seed) { return Fields{}.pixels(count, seed).bytes; }
 
 Bytes toBytes(std::span<const std::uint8_t> span) { return Bytes(span.begin(), span.end()); }
-
-// Three images, index at 12 to 59, records at 60 (pixel data 200 bytes), 300 (100 bytes)
-// and 440 (50 bytes), 530 bytes in all.
-Bytes threeImages() {
-  return Fields{}
-      .u32(0).u32(256).u32(3)                 // header
-      .u32(256).u32(11).u32(60).u32(240)      // entry 1: marker, spare, offset, record size
-      .u32(256).u32(12).u32(300).u32(140)     // entry 2
-      .u32(256).u32(13).u32(440).u32(90)      // entry 3
-      .raw(imageHeader(1, 200, 10, 10)).pixels(200, 1)
-      .raw(imageHeader(2, 100, 10, 5)).pixels(100, 2)
-      .raw(imageHeader(3, 50, 5, 5)).pixels(50, 3)
-      .bytes;
-}
 
 Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
   return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
@@ -194,6 +175,8 @@ TEST(RbmSpliceTest, RefusesWhatItCannotSpliceSafely) {
   writeU32le(pixelsPastEnd, 440 + 8, 51);
   auto indexTooLong = sound;
   writeU32le(indexTooLong, 8, 40);
+  auto runsOn = sound;
+  writeU32le(runsOn, 60 + 8, 201);  // into the first byte of image 2's header
   const struct {
     const char* name;
     const Bytes& archive;
@@ -209,6 +192,12 @@ TEST(RbmSpliceTest, RefusesWhatItCannotSpliceSafely) {
        "RBM image 3: pixel data runs past the end of the file (offset 480, 51 bytes, file 530 bytes)"},
       {"index past the end", indexTooLong, 0,
        "the index of 40 images runs past the end of the file (offset 12, 640 bytes, file 530 bytes)"},
+      {"data running into the next record", runsOn, 0,
+       "RBM image 1: its record (offset 60, 241 bytes) overlaps the record of RBM image 2 (offset 300, 140 "
+       "bytes): replacing it would change RBM image 2 too"},
+      {"the record the data runs into", runsOn, 1,
+       "RBM image 2: its record (offset 300, 140 bytes) overlaps the record of RBM image 1 (offset 60, 241 "
+       "bytes): replacing it would change RBM image 1 too"},
   };
   for (const auto& c : cases) {
     for (const std::size_t length : {std::size_t{50}, std::size_t{51}, std::size_t{500}}) {
@@ -219,6 +208,45 @@ TEST(RbmSpliceTest, RefusesWhatItCannotSpliceSafely) {
       } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), c.message);
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// An archive whose offsets would pass 2^32 is refused before anything is built; one that
+// just fits is spliced. The streams are pages that are never read.
+TEST(RbmSpliceTest, AnArchiveBeyond32BitOffsetsIsRefused) {
+  const auto archive = testing::threeImages();  // 530 bytes, image 1 with 200 bytes of pixels
+  const std::uint64_t kept = archive.size() - 200;
+  const std::uint64_t most = 0xFFFFFFFFu;
+  const struct {
+    std::uint64_t length;
+    const char* refusal;  // empty: spliced
+  } cases[] = {
+      {most - 40 + 1, "RBM image 1: 4294967256 bytes of pixel data would make the archive 4294967586 bytes long, "
+                      "more than its 32-bit offsets can address"},
+      {most - kept + 1, "RBM image 1: 4294966966 bytes of pixel data would make the archive 4294967296 bytes long, "
+                        "more than its 32-bit offsets can address"},
+      {most - kept, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const testing::ZeroPages stream(c.length);
+    ASSERT_TRUE(stream.mapped());
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(RbmSplice(archive, 0, stream.bytes()).size(), most);
+      continue;
+    }
+    try {
+      RbmSplice(archive, 0, stream.bytes());
+      ADD_FAILURE() << "spliced";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.refusal);
     }
   }
 }

@@ -233,6 +233,33 @@ TEST_F(PoImportTest, EntriesKeepTheirLinesWhateverTheLayout) {
   }
 }
 
+// In Shift_JIS the second byte of a character may be 0x5C, a backslash in ASCII: the library
+// reads the character and the quote after it ends the string, while the walk that finds the
+// lines takes an escaped quote and misses the entry behind it on that line. Lines it cannot
+// give are a refusal, never lines given to the wrong entries.
+TEST_F(PoImportTest, EntriesTheLineWalkCannotPlaceAreRefusedAsAWhole) {
+  const std::string text =
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=SHIFT_JIS\\n\"\n\n"
+      "msgctxt \"0\"\nmsgid \"Open\"\nmsgstr \"\x83\x5C\" msgctxt \"1\" msgid \"Save\" msgstr \"x\"\n";
+  const auto path = poFile(text);
+  try {
+    ReadPoFile(path);
+    ADD_FAILURE() << "read";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot match the entries of \"" + path.string() + "\" to their lines (2 entries found in the text)");
+  }
+}
+
+TEST_F(PoImportTest, HeaderFieldsAreFoundByTheirName) {
+  PoCatalog catalog;
+  EXPECT_EQ(PoHeaderField(catalog, "X-Rsr-LangId"), std::nullopt) << "no header";
+  catalog.header = "Project-Id-Version: t.rsr\nX-Rsr-LangIds: 9\nX-Rsr-LangId:  2 \nLanguage: de\n";
+  EXPECT_EQ(PoHeaderField(catalog, "X-Rsr-LangId"), "2");
+  EXPECT_EQ(PoHeaderField(catalog, "Language"), "de");
+  EXPECT_EQ(PoHeaderField(catalog, "Language-Team"), std::nullopt);
+}
+
 TEST_F(PoImportTest, UnreadableFilesAreErrors) {
   EXPECT_THROW(ReadPoFile(folder_.path() / "missing.po"), Error);
   EXPECT_THROW(ReadPoFile(folder_.path()), Error);

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,28 +173,64 @@ inline Rsrc2Built buildRsrc2(const Rsrc2Spec& spec = {}) {
 struct RawItem {
   std::uint32_t offset, size;
   int order;
+  std::size_t offsetAt = 0;  // where its offset field lies in the file
 };
 
 inline std::map<std::string, RawItem> itemsOf(const std::vector<std::uint8_t>& file) {
   std::map<std::string, RawItem> items;
   const auto h = rsrc2::kHeader;
-  items["internal"] = {get32(file, h + 8), get32(file, h + 12), 0};
-  items["external"] = {get32(file, h + 16), get32(file, h + 20), 1};
+  items["internal"] = {get32(file, h + 8), get32(file, h + 12), 0, h + 8};
+  items["external"] = {get32(file, h + 16), get32(file, h + 20), 1, h + 16};
   for (int section = 0; section < 2; ++section) {
     const auto at = rsrc2::kSections[section];
-    items["sound" + std::to_string(section)] = {get32(file, at + 4), get32(file, at), -1};
+    items["sound" + std::to_string(section)] = {get32(file, at + 4), get32(file, at), -1, at + 4};
   }
   for (int animation = 0; animation < 4; ++animation)
     for (std::uint32_t slot = 0; slot < get32(file, countPosition(animation)); ++slot) {
       const auto at = slotPosition(animation, slot);
       items["frame" + std::to_string(animation) + "." + std::to_string(slot)] = {
-          get32(file, at), get32(file, at + 4), 2 + 32 * animation + int(slot)};
+          get32(file, at), get32(file, at + 4), 2 + 32 * animation + int(slot), at};
     }
   return items;
 }
 
 inline std::vector<std::uint8_t> bytesAt(const std::vector<std::uint8_t>& file, const RawItem& item) {
   return {file.begin() + item.offset, file.begin() + item.offset + item.size};
+}
+
+// Bytes that no rewrite may change: the prefix, the opaque header words and the frame
+// slots at and beyond each count.
+inline std::vector<std::uint8_t> keptBytes(const std::vector<std::uint8_t>& file) {
+  std::vector<std::uint8_t> kept(file.begin(), file.begin() + rsrc2::kHeader);
+  for (const std::size_t at : {4, 32, 36, 56, 60})
+    for (int i = 0; i < 4; ++i) kept.push_back(file.at(rsrc2::kHeader + at + i));
+  for (int animation = 0; animation < 4; ++animation)
+    for (std::uint32_t slot = get32(file, countPosition(animation)); slot < 32; ++slot)
+      for (int i = 0; i < 12; ++i) kept.push_back(file.at(slotPosition(animation, slot) + i));
+  return kept;
+}
+
+// The file with its items laid out anew, one behind the other from the start of the data area
+// in `order` (every item of itemsOf once), their offsets changed to match.
+inline std::vector<std::uint8_t> layOut(const std::vector<std::uint8_t>& file, const std::vector<std::string>& order) {
+  const auto items = itemsOf(file);
+  if (order.size() != items.size() || std::set<std::string>(order.begin(), order.end()).size() != items.size())
+    throw std::invalid_argument("layOut: name every item once");
+  std::vector<std::uint8_t> out(file.begin(), file.begin() + rsrc2::kData);
+  for (const auto& name : order) {
+    const RawItem& item = items.at(name);
+    put32(out, item.offsetAt, static_cast<std::uint32_t>(out.size()));
+    const auto bytes = bytesAt(file, item);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
+// The sample with frame 1 of animation 4 in front of the startup sound, the rest in the usual
+// order.
+inline std::vector<std::uint8_t> frameOfAnimation4BeforeTheStartupSound() {
+  return layOut(buildRsrc2().bytes, {"internal", "external", "frame3.0", "sound0", "frame0.0", "frame0.1", "frame0.2",
+                                     "frame1.0", "sound1", "frame2.0", "frame2.1", "frame3.1"});
 }
 
 }  // namespace tolvane::testing

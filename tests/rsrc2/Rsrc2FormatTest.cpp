@@ -1,6 +1,7 @@
 // Reading and storing the RSRC2 header and table, items, splicing, and refused files.
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "TestFolder.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@ namespace tolvane {
 namespace {
 
 using namespace tolvane::testing;
-
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::vector<std::uint8_t> copyOf(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -121,17 +120,17 @@ TEST(Rsrc2FormatTest, RecognitionTakesLengthAndMagicOnly) {
   shortByOne.pop_back();
   const Refused cases[] = {
       {"magic in the wrong byte order", swapped,
-       "not an RSRC2 file: the word at offset 32768 is 0x5D5C5B5A, not 0x5A5B5C5D"},
+       "the word at offset 32768 is 0x5D5C5B5A, not 0x5A5B5C5D"},
       {"34407 bytes", shortByOne,
-       "not an RSRC2 file: it has 34407 bytes, fewer than the 34408 that reach the end of its header and table"},
-      {"empty", {}, "not an RSRC2 file: it has 0 bytes, fewer than the 34408"},
+       "it has 34407 bytes, fewer than the 34408 that reach the end of its header and table"},
+      {"empty", {}, "it has 0 bytes, fewer than the 34408"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
       ParseRSRC2(c.bytes);
       ADD_FAILURE() << "accepted";
-    } catch (const NotRSRC2File& e) {
+    } catch (const FormatError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
@@ -144,7 +143,7 @@ TEST(Rsrc2FormatTest, LoadNamesTheFile) {
   try {
     LoadRSRC2(path);
     ADD_FAILURE() << "accepted";
-  } catch (const NotRSRC2File& e) {
+  } catch (const FormatError& e) {
     EXPECT_EQ(std::string(e.what()), path.string() + ": not an RSRC2 file: it has 9 bytes, fewer than the 34408 "
                                                       "that reach the end of its header and table");
   }

@@ -1,10 +1,13 @@
 // Rewriting an item of an RSRC2 file with new data, and adding frames.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Rsrc2Bytes.h"
+#include "ZeroPages.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2FrameTime.h"
 #include "rsrc2/Rsrc2Rewrite.h"
@@ -18,18 +21,6 @@ std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t seed) {
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + 13 * i);
   return bytes;
-}
-
-// Bytes that no rewrite may change: the prefix, the opaque header words and the frame
-// slots at and beyond each count.
-std::vector<std::uint8_t> keptBytes(const std::vector<std::uint8_t>& file) {
-  std::vector<std::uint8_t> kept(file.begin(), file.begin() + rsrc2::kHeader);
-  for (const std::size_t at : {4, 32, 36, 56, 60})
-    for (int i = 0; i < 4; ++i) kept.push_back(file.at(rsrc2::kHeader + at + i));
-  for (int animation = 0; animation < 4; ++animation)
-    for (std::uint32_t slot = get32(file, countPosition(animation)); slot < 32; ++slot)
-      for (int i = 0; i < 12; ++i) kept.push_back(file.at(slotPosition(animation, slot) + i));
-  return kept;
 }
 
 struct Rank {
@@ -246,6 +237,167 @@ TEST(Rsrc2RewriteTest, InsertRefusesA33rdFrameAndNeverStartsInTheHeader) {
   EXPECT_EQ(get32(result.image, rsrc2::kHeader), 0x5A5B5C5Du);
 }
 
+// The name itemsOf gives a target.
+std::string nameOf(RSRC2Target target) {
+  if (!target.isFrame()) return target.rank == 0 ? "internal" : "external";
+  return "frame" + std::to_string(target.animation()) + "." + std::to_string(target.slot);
+}
+
+// A rewrite of a file laid out otherwise than usual: a picture, a frame or an insertion.
+struct LayoutCase {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> file;
+  std::optional<RSRC2Target> target;  // replaced with data 7 bytes longer; none: `insertInto`
+  int insertInto = 0;
+  std::vector<std::string> refusal;   // what the refusal names; empty: the rewrite goes through
+};
+
+std::vector<std::uint8_t> sampleWith(const std::function<void(std::vector<std::uint8_t>&)>& change,
+                                     const Rsrc2Spec& spec = {}) {
+  auto bytes = buildRsrc2(spec).bytes;
+  change(bytes);
+  return bytes;
+}
+
+// The file as `layOut` puts it, from the sample or a sample of `spec`.
+std::function<std::vector<std::uint8_t>()> laidOut(std::vector<std::string> order, Rsrc2Spec spec = {}) {
+  return [order, spec] { return layOut(buildRsrc2(spec).bytes, order); };
+}
+
+Rsrc2Spec withoutShutdownFrames() {
+  Rsrc2Spec spec;
+  spec.durations[2] = {};
+  return spec;
+}
+
+const LayoutCase kLayoutCases[] = {
+    {"a frame of animation 4 in front of the startup sound, a frame of animation 1 replaced",
+     frameOfAnimation4BeforeTheStartupSound, RSRC2Target::frame(0, 0), 0, {}},
+    {"a frame of animation 4 in front of the startup sound, a frame inserted into animation 1",
+     frameOfAnimation4BeforeTheStartupSound, std::nullopt, 0, {}},
+    {"the pictures behind the frames, the external picture replaced",
+     laidOut({"sound0", "frame0.0", "frame0.1", "frame0.2", "frame1.0", "sound1", "frame2.0", "frame2.1", "frame3.0",
+              "frame3.1", "external", "internal"}),
+     RSRC2Target::externalPicture(), 0, {}},
+    {"the pictures behind the frames, the internal picture replaced",
+     laidOut({"sound0", "frame0.0", "frame0.1", "frame0.2", "frame1.0", "sound1", "frame2.0", "frame2.1", "frame3.0",
+              "frame3.1", "external", "internal"}),
+     RSRC2Target::internalPicture(), 0, {}},
+    {"the startup sound between frames, the frame in front of it replaced",
+     laidOut({"internal", "external", "frame0.0", "sound0", "frame0.1", "frame0.2", "frame1.0", "frame2.0", "sound1",
+              "frame2.1", "frame3.0", "frame3.1"}),
+     RSRC2Target::frame(0, 0), 0, {}},
+    {"the startup sound between frames, a frame behind it replaced",
+     laidOut({"internal", "external", "frame0.0", "sound0", "frame0.1", "frame0.2", "frame1.0", "frame2.0", "sound1",
+              "frame2.1", "frame3.0", "frame3.1"}),
+     RSRC2Target::frame(0, 2), 0, {}},
+    {"the sounds first, the first frame of Shutdown inserted where the internal picture starts",
+     laidOut({"sound0", "sound1", "internal", "external", "frame0.0", "frame0.1", "frame0.2", "frame1.0", "frame3.0",
+              "frame3.1"},
+             withoutShutdownFrames()),
+     std::nullopt, 2, {}},
+    {"a frame at 0xFFFFFFF0 in front of an insertion",
+     [] {
+       return sampleWith([](auto& bytes) {
+         put32(bytes, slotPosition(0, 2), 0xFFFFFFF0);
+         put32(bytes, slotPosition(0, 2) + 4, 16);
+       });
+     },
+     std::nullopt, 0, {"frame 3 of animation 1 (Startup) at offset 4294967280 (16 bytes)", "4294967296"}},
+    {"a frame at 0xFFFFFFF0, a picture replaced",
+     [] { return sampleWith([](auto& bytes) { put32(bytes, slotPosition(0, 2), 0xFFFFFFF0); }); },
+     RSRC2Target::internalPicture(), 0, {"frame 3 of animation 1 (Startup) at offset 4294967280"}},
+    {"two frames overlapping",
+     [] {
+       return sampleWith([](auto& bytes) { put32(bytes, slotPosition(2, 1), get32(bytes, slotPosition(2, 0)) + 2); });
+     },
+     RSRC2Target::internalPicture(), 0, {"frame 1 of animation 3 (Shutdown)", "frame 2 of animation 3 (Shutdown)"}},
+    {"a sound overlapping the target",
+     [] {
+       return sampleWith([](auto& bytes) {
+         put32(bytes, rsrc2::kSections[1] + rsrc2::kSoundOffset, get32(bytes, slotPosition(0, 1)) + 1);
+       });
+     },
+     RSRC2Target::frame(0, 1), 0, {"RSRC2 frame 2 of animation 1 (Startup) at offset", "overlaps shutdown sound"}},
+    {"an insertion inside a sound",
+     [] {
+       return sampleWith([](auto& bytes) {
+         const auto frameEnd = get32(bytes, slotPosition(0, 2)) + get32(bytes, slotPosition(0, 2) + 4);
+         put32(bytes, rsrc2::kSections[0] + rsrc2::kSoundOffset, frameEnd - 1);
+         put32(bytes, rsrc2::kSections[0] + rsrc2::kSoundSize, 2);
+       });
+     },
+     std::nullopt, 0, {"frame 4 of animation 1 (Startup)", "overlaps startup sound"}},
+    {"a sound on the table",
+     [] { return sampleWith([](auto& bytes) { put32(bytes, rsrc2::kSections[0] + rsrc2::kSoundOffset, 0x8100); }); },
+     RSRC2Target::frame(0, 0), 0, {"startup sound at offset 33024 (12 bytes) overlaps header and table"}},
+    {"a sound past the end that a move would take past 32-bit offsets",
+     [] {
+       return sampleWith([](auto& bytes) {
+         put32(bytes, rsrc2::kSections[1] + rsrc2::kSoundOffset, 0xFFFFFFFC);
+         put32(bytes, rsrc2::kSections[1] + rsrc2::kSoundSize, 2);
+       });
+     },
+     RSRC2Target::externalPicture(), 0,
+     {"shutdown sound at offset 4294967292 (2 bytes) would end, moved by 7 bytes, at 4294967301"}},
+};
+
+// Items move by where their bytes lie: every item the rewrite does not aim at reads back with
+// its own bytes. A layout that no rewrite can keep so is refused, naming the items.
+TEST(Rsrc2RewriteTest, ItemsMoveByWhereTheirBytesLieOrTheRewriteIsRefused) {
+  for (const auto& c : kLayoutCases) {
+    SCOPED_TRACE(c.name);
+    const auto before = c.file();
+    auto file = ParseRSRC2(before);
+    const auto target =
+        c.target ? *c.target : RSRC2Target::frame(c.insertInto, InsertRSRC2Frame(file.table, c.insertInto));
+    const auto newData = pattern(RSRC2PlaceOf(file, target).size + 7, 0x5A);
+    if (!c.refusal.empty()) {
+      try {
+        RewriteRSRC2(file, target, newData, 5);
+        ADD_FAILURE() << "rewritten";
+      } catch (const Error& e) {
+        for (const auto& text : c.refusal)
+          EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    const auto result = RewriteRSRC2(file, target, newData, 5);
+    const auto reloaded = ParseRSRC2(result.image);
+    EXPECT_EQ(reloaded.header, result.header);
+    EXPECT_EQ(reloaded.table, result.table);
+    const auto after = itemsOf(result.image);
+    EXPECT_EQ(bytesAt(result.image, after.at(nameOf(target))), newData);
+    for (const auto& [name, item] : itemsOf(before)) {
+      if (name == nameOf(target)) continue;
+      EXPECT_EQ(bytesAt(result.image, after.at(name)), bytesAt(before, item)) << name;
+    }
+  }
+}
+
+// Where the inserted frame goes in, an empty external picture (before the frame in the table)
+// stays, while an empty frame of the next animation and an empty sound (after it) move, as
+// they did when offsets moved by the order of the table.
+TEST(Rsrc2RewriteTest, EmptyItemsWhereAnEmptyTargetSitsKeepTheOrderOfTheTable) {
+  const auto before = sampleWith([](auto& bytes) {
+    const auto at = get32(bytes, slotPosition(1, 0));  // where frame 3 of animation 1 ends
+    put32(bytes, slotPosition(1, 0) + 4, 0);
+    put32(bytes, rsrc2::kHeader + 16, at);
+    put32(bytes, rsrc2::kHeader + 20, 0);
+    put32(bytes, rsrc2::kSections[0] + rsrc2::kSoundOffset, at);
+    put32(bytes, rsrc2::kSections[0] + rsrc2::kSoundSize, 0);
+  });
+  auto file = ParseRSRC2(before);
+  const auto at = file.header.ExternalOffset;
+  const auto slot = InsertRSRC2Frame(file.table, 0);
+  ASSERT_EQ(RSRC2Slots(file.table, 0)[slot].Offset, at);
+  const auto result = RewriteRSRC2(file, RSRC2Target::frame(0, slot), pattern(10, 3), 100);
+  EXPECT_EQ(result.header.ExternalOffset, at);
+  EXPECT_EQ(RSRC2Slots(result.table, 1)[0].Offset, at + 10);
+  EXPECT_EQ(result.table.Sections[0].SoundOffset, at + 10);
+  EXPECT_EQ(RSRC2Slots(result.table, 2)[0].Offset, RSRC2Slots(file.table, 2)[0].Offset + 10);
+}
+
 TEST(Rsrc2RewriteTest, FrameTimeTakesEveryValueAFrameCanHold) {
   struct Case {
     const char* text;
@@ -267,6 +419,31 @@ TEST(Rsrc2RewriteTest, FrameTimeTakesEveryValueAFrameCanHold) {
     ADD_FAILURE();
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("\"abc\" is not a valid frame time", 0), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// New data that would take the file past 2^32 bytes is refused before the file is copied;
+// the data are pages that are never read.
+TEST(Rsrc2RewriteTest, NewDataBeyond32BitOffsetsIsRefused) {
+  const auto file = ParseRSRC2(buildRsrc2().bytes);
+  const auto target = RSRC2Target::frame(0, 1);
+  const auto place = RSRC2PlaceOf(file, target);
+  const std::uint64_t length = 0xFFFFFFFFu - (file.image.size() - place.size) + 1;
+  const testing::ZeroPages newData(length);
+  ASSERT_TRUE(newData.mapped());
+  try {
+    RewriteRSRC2(file, target, newData.bytes(), std::nullopt);
+    ADD_FAILURE() << "rewritten";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "RSRC2 frame 2 of animation 1 (Startup): with " + std::to_string(length) +
+                                         " bytes of new data the file would have 4294967296 bytes, more than "
+                                         "32-bit offsets can address");
   }
 }
 

@@ -24,9 +24,10 @@ public:
   virtual QString exportSuffix() const = 0;
   // The half's open dialog: its file name is the archive the names derive from.
   virtual const FileDialog& archiveDialog() const = 0;
-  // Runs the list's change handler on the selected item; false when the item could not be
-  // shown (its message has been shown), so that "Extract All" skips it.
-  virtual bool showSelectedForExport() = 0;
+  // Runs the list's change handler on the selected item. An item that cannot be shown ends
+  // in a tolvane::Error saying which item and why (after the half's own message, if it has
+  // one); "Extract All" skips it and names it at the end.
+  virtual void showSelectedForExport() = 0;
 };
 
 // Export of the picture shown on the RBM half (Tag 0) or the RSRC2 half (Tag 1): one
@@ -40,7 +41,8 @@ public:
 
   // Saves the shown picture as BMP under a name the user chooses, derived from the archive.
   void ExtractImgBtnClick(QObject* Sender);
-  // Saves every item of the sender's half under its derived name, without asking.
+  // Saves every item of the sender's half under its derived name, without asking. Items that
+  // cannot be shown are skipped; an Error at the end names each of them and why.
   void ExtractAllImgBtnClick(QObject* Sender);
 
   FileDialog SaveImgDlg;

@@ -1,11 +1,13 @@
-#include "rbm/ImageExport.h"
+#include "ui/ImageExport.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QVariant>
 #include <QWidget>
 #include <filesystem>
-#include <system_error>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "base/Bmp.h"
 #include "base/DerivedNames.h"
@@ -26,6 +28,28 @@ public:
 private:
   QWidget& widget_;
 };
+
+// Why the half's selected item cannot be shown; nullopt once it is shown.
+std::optional<std::string> showForExport(ExportHalf& half) {
+  try {
+    half.showSelectedForExport();
+    return std::nullopt;
+  } catch (const tolvane::Error& e) {
+    return e.what();
+  }
+}
+
+// The closing message of an "Extract All" that skipped items: the first few reasons, so that
+// the box fits on the screen, and how many more.
+constexpr std::size_t kSkippedNamed = 20;
+
+std::string skippedText(const std::vector<std::string>& skipped, int count) {
+  std::string text = "Extract All skipped " + std::to_string(skipped.size()) + " of " + std::to_string(count) +
+                     " pictures, which cannot be shown:";
+  for (std::size_t i = 0; i < skipped.size() && i < kSkippedNamed; ++i) text += "\n" + skipped[i];
+  if (skipped.size() > kSkippedNamed) text += "\nand " + std::to_string(skipped.size() - kSkippedNamed) + " more";
+  return text;
+}
 
 bool savedAsBmp(const QString& target) {
   const QString name = QFileInfo(target).fileName();
@@ -68,10 +92,9 @@ void ImageExport::exportShown(ExportHalf& half, bool ask) {
     return;
   }
   const auto target = toPath(SaveImgDlg.fileName);
-  std::error_code unknown;
-  if (std::filesystem::equivalent(target, toPath(half.archiveDialog().fileName), unknown))
-    throw tolvane::Error("\"" + target.string() + "\" is the open archive: a picture is never saved over it");
-  if (const auto& picture = half.shownPicture()) tolvane::writeWholeFile(target, tolvane::writeBmp(*picture));
+  if (const auto& picture = half.shownPicture())
+    tolvane::writeWholeFile(target, tolvane::writeBmp(*picture),
+                            tolvane::fileIdentity(toPath(half.archiveDialog().fileName)));
 }
 
 void ImageExport::ExtractImgBtnClick(QObject* Sender) { exportShown(halfOf(Sender), true); }
@@ -84,8 +107,13 @@ void ImageExport::ExtractAllImgBtnClick(QObject* Sender) {
   // Selections made here raise no change event: the loop runs the change handler itself.
   list.setCurrentIndex(0);
   const int count = list.count();
+  std::vector<std::string> skipped;
   for (int i = 0; i < count; ++i) {
-    if (half.showSelectedForExport()) exportShown(half, false);
+    if (auto problem = showForExport(half))
+      skipped.push_back(std::move(*problem));
+    else
+      exportShown(half, false);
     list.setCurrentIndex(i + 1);
   }
+  if (!skipped.empty()) throw tolvane::Error(skippedText(skipped, count));
 }

@@ -1,0 +1,24 @@
+#include "cli/Report.h"
+
+#include "base/Errors.h"
+#include "cli/ProgressBar.h"
+
+namespace tolvane::cli {
+
+bool& quiet() {
+  static bool quiet = false;
+  return quiet;
+}
+
+void reportWritten(const std::filesystem::path& file, std::string_view note) {
+  if (quiet()) return;
+  reportLine("wrote: " + file.string() + (note.empty() ? "" : " (" + std::string(note) + ")"));
+}
+
+void reportSkipped(const Error& why, const std::string& item) {
+  reportLine("skipped: " + (item.empty() ? "" : item + ": ") + why.what());
+}
+
+void reportLine(const std::string& line) { ProgressBar::printLine(line); }
+
+}  // namespace tolvane::cli
