@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Bmp.h"
 #include "base/DerivedNames.h"
 #include "base/Errors.h"
@@ -39,7 +39,7 @@ struct RbmOptions {
 };
 
 // A codec message is a failure here: the callers have made sure none can arise.
-const CodecMessageSink kFailOnMessage = [](const CodecMessage& m) { throw Error(std::string(m.text)); };
+const CodecMessageSink kFailOnMessage = failOnCodecMessage;
 
 RbmArchive readArchive(const fs::path& file) { return RbmArchive::load(readWholeFile(file), file.string()); }
 

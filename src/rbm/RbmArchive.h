@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Errors.h"
 #include "base/Picture.h"
 #include "rbm/RbmFormat.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/LittleEndian.h"
 #include "base/PictureLoader.h"
 

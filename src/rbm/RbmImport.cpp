@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The callers make sure no codec message can arise.
-const CodecMessageSink kNoCodecMessage = [](const CodecMessage& m) { throw Error(std::string(m.text)); };
+const CodecMessageSink kNoCodecMessage = failOnCodecMessage;
 
 std::vector<std::uint8_t> unpackedStream(Picture picture, std::uint8_t bitFormat) {
   auto stream = EncodeBitmap(picture, bitFormat, false, kNoCodecMessage);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
 #include "base/LittleEndian.h"

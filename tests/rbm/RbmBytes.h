@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/LittleEndian.h"
 #include "base/Picture.h"
 #include "rbm/RbmFormat.h"
@@ -85,7 +85,7 @@ inline Picture patternPicture(std::uint32_t width, std::uint32_t height, PixelFo
 // The image of `picture` encoded at `bitFormat` (packed when asked), Unknown3 28.
 inline RbmImage rbmImage(Picture picture, std::uint8_t bitFormat, bool pack = false, std::uint32_t id = 0) {
   const auto stream =
-      EncodeBitmap(picture, bitFormat, pack, [](const CodecMessage& m) { ADD_FAILURE() << m.text; });
+      EncodeBitmap(picture, bitFormat, pack, [](CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); });
   RbmImage image;
   image.pixels.assign(stream->bytes().begin(), stream->bytes().end());
   image.header = {id,     id + 100, static_cast<std::uint32_t>(image.pixels.size()), pack ? 1u : 0u,
@@ -113,12 +113,12 @@ inline std::vector<RbmImage> mixedImages() {
 // The picture the image shows, as the browser decodes it.
 inline Picture decoded(const RbmImage& image) {
   return *DecodeBitmap(image.pixels, static_cast<std::uint8_t>(image.header.BitFormat), image.header.Width,
-                       image.header.Height, [](const CodecMessage& m) { ADD_FAILURE() << m.text; });
+                       image.header.Height, [](CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); });
 }
 
 // The picture as a replacement stores it: unpacked at `bitFormat`.
 inline std::vector<std::uint8_t> unpacked(Picture picture, std::uint8_t bitFormat) {
-  const auto stream = EncodeBitmap(picture, bitFormat, false, [](const CodecMessage& m) { ADD_FAILURE() << m.text; });
+  const auto stream = EncodeBitmap(picture, bitFormat, false, [](CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); });
   return {stream->bytes().begin(), stream->bytes().end()};
 }
 
