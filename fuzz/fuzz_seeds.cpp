@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/ByteStream.h"
 #include "base/Bmp.h"
 #include "base/Files.h"

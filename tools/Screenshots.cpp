@@ -15,7 +15,7 @@
 #include <cstring>
 #include <deque>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Files.h"
 #include "container/ContainerBuilder.h"
 #include "main/MainFrm.h"

@@ -1,7 +1,5 @@
 #include "base/DerivedNames.h"
 
-#include <string>
-
 namespace tolvane {
 
 std::string derivedBase(const std::filesystem::path& path) {
@@ -12,6 +10,12 @@ std::string derivedBase(const std::filesystem::path& path) {
 
 std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_view suffix) {
   return path.parent_path() / (derivedBase(path) + std::string(suffix));
+}
+
+std::optional<std::string> suffixOf(const std::filesystem::path& path, std::string_view name) {
+  const auto base = derivedBase(path);
+  if (!name.starts_with(base)) return std::nullopt;
+  return std::string(name.substr(base.size()));
 }
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {

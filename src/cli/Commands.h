@@ -14,3 +14,5 @@ void addRsrc2Commands(CLI::App& app);
 void addRsrc2RoundTripCommands(CLI::App& app);
 void addPictureCommands(CLI::App& app);
 void addRbmCommands(CLI::App& app);
+// Adds import to the "rbm" group made by addRbmCommands.
+void addRbmImportCommand(CLI::App& app);

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   addRsrc2RoundTripCommands(app);
   addPictureCommands(app);
   addRbmCommands(app);
+  addRbmImportCommand(app);
   // Set after the commands, which would take it over, so that it ends the program's help only.
   app.footer(kExitStatusHelp);
   try {

@@ -1,7 +1,6 @@
 #include "rsrc2/Rsrc2FolderImport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -15,13 +14,6 @@ namespace tolvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isPictureExtension(std::string_view extension) {
-  std::string lower(extension);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower == ".bmp" || lower == ".png" || lower == ".jpg" || lower == ".jpeg";
-}
 
 // Decimal digits without a leading zero, at most 9 of them.
 std::optional<std::uint64_t> numberOf(std::string_view digits) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 
 namespace tolvane {
 namespace {
@@ -15,7 +15,7 @@ const TRSRC2Section& sectionOf(const TRSRC2Table& table, int animation) {
 bool externalAnimation(int animation) { return animation % 2 == 1; }
 
 // Items are always BitFormat 16, which the codecs know: they never ask for a message box.
-const CodecMessageSink kNoMessage = [](const CodecMessage& m) { throw Error(std::string(m.text)); };
+const CodecMessageSink kNoMessage = failOnCodecMessage;
 
 }  // namespace
 

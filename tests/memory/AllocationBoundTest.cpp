@@ -14,7 +14,7 @@
 
 #include "PeakMemory.h"
 #include "TestFolder.h"
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Files.h"
 #include "base/Gif.h"
 #include "base/PictureLoader.h"
