@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "BenchPictures.h"
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 
 namespace {
 

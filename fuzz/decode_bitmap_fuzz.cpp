@@ -1,5 +1,6 @@
-// DecodeBitmap at BitFormats 16 and 18 with random sizes, checked against a plain
-// word-by-word decoder; 16-bit pictures then go through a packed encode and back.
+// DecodeBitmap at BitFormats 16 and 18 with random sizes, on each path of the codecs
+// (AVX2, SSE2), checked against a plain word-by-word decoder; 16-bit pictures then go
+// through a packed encode, the same bytes on every path, and back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/CodecPath.h"
+#include "codec/ImageUtils.h"
 #include "base/Errors.h"
 
 namespace {
@@ -62,24 +64,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t length = size - 5;
   const CodecMessageSink none = [](const CodecMessage&) { std::abort(); };
 
-  std::optional<Picture> picture;
-  try {
-    picture = DecodeBitmap({stream, length}, bitFormat, width, height, none);
-  } catch (const Error&) {
-    check(width == 0);
-    return 0;
-  }
-  check(width != 0 && picture && picture->width() == width && picture->height() == height);
-  const std::size_t pixels = picture->pixelCount();
+  const std::size_t pixels = std::size_t{width} * height;
   const auto expected = bitFormat == 16 ? reference16(stream, length, pixels) : reference18(stream, length, pixels);
-  for (std::size_t i = 0; i < pixels; ++i)
-    check(picture->pixel(static_cast<std::uint32_t>(i % width), static_cast<std::uint32_t>(i / width)) ==
-          expected[i]);
+  std::optional<std::vector<std::uint8_t>> firstPacked;
+  for (const CodecPath path : availableCodecPaths()) {
+    useCodecPath(path);
+    std::optional<Picture> picture;
+    try {
+      picture = DecodeBitmap({stream, length}, bitFormat, width, height, none);
+    } catch (const Error&) {
+      check(width == 0);
+      return 0;
+    }
+    check(width != 0 && picture && picture->width() == width && picture->height() == height);
+    for (std::size_t i = 0; i < pixels; ++i)
+      check(picture->pixel(static_cast<std::uint32_t>(i % width), static_cast<std::uint32_t>(i / width)) ==
+            expected[i]);
+    if (bitFormat != 16) continue;
 
-  if (bitFormat == 16) {
+    // Every path packs the picture into the same bytes, which decode to it again.
     auto copy = *picture;
     const auto packed = EncodeBitmap(copy, 16, true, none);
-    const auto again = DecodeBitmap(packed->bytes(), 16, width, height, none);
+    const std::vector<std::uint8_t> bytes(packed->bytes().begin(), packed->bytes().end());
+    if (!firstPacked) firstPacked = bytes;
+    check(bytes == *firstPacked);
+    const auto again = DecodeBitmap(bytes, 16, width, height, none);
     for (std::size_t i = 0; i < pixels; ++i)
       check(again->pixel(static_cast<std::uint32_t>(i % width), static_cast<std::uint32_t>(i / width)) ==
             (expected[i] & 0xFFDF));

@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/ByteStream.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
+#include "base/Gif.h"
 #include "container/ContainerBuilder.h"
 #include "rbm/RbmFormat.h"
 #include "rsr/PoExport.h"
@@ -20,6 +21,7 @@
 #include "rsrc2/Rsrc2Assemble.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2Items.h"
+#include "support/GifFile.h"
 #include "support/JpegFile.h"
 #include "support/PngFile.h"
 #include "support/ScratchFolder.h"
@@ -124,6 +126,37 @@ void pngSeeds(const SeedWriter& out) {
   out.write("png_fuzz", "grey-alpha8", fuzz::pngFile(pngSpec(4, 8, false)));
   out.write("png_fuzz", "rgba16-interlaced", fuzz::pngFile(pngSpec(6, 16, true)));
   for (std::uint32_t i = 0; i < 3; ++i) out.write("png_fuzz", "choice" + std::to_string(i), pseudoRandom(200, i));
+}
+
+// Frames over a red screen: a patch with a transparent pixel restored afterwards, an
+// interlaced one cleared afterwards, one from a local table.
+Bytes disposalsGif() {
+  const auto patch = [](std::uint16_t left, std::uint16_t top, int disposal) {
+    fuzz::GifImageBytes image;
+    image.left = left, image.top = top, image.width = 2, image.height = 3;
+    image.indices = {1, 2, 3, 1, 2, 3};
+    image.disposal = disposal;
+    image.transparent = 3;
+    image.delay = 10;
+    return image;
+  };
+  fuzz::GifFileBytes file{6, 5, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}, {}};
+  fuzz::GifImageBytes screen;
+  screen.width = 6, screen.height = 5;
+  screen.indices.assign(30, 0);
+  file.images = {screen, patch(1, 1, 3), patch(3, 0, 2), patch(4, 2, 1)};
+  file.images[2].interlaced = true;
+  file.images[3].localTable = {0x123456, 0x654321};
+  return fuzz::gifBytes(file);
+}
+
+void gifSeeds(const SeedWriter& out) {
+  GifWriter writer({5, 3});
+  writer.add(gradient(5, 3, PixelFormat::Bgr0), 4);
+  writer.add(gradient(5, 3, PixelFormat::Rgb565), 0);
+  out.write("gif_fuzz", "written", writer.finish());
+  out.write("gif_fuzz", "disposals", disposalsGif());
+  for (std::uint32_t i = 0; i < 3; ++i) out.write("gif_fuzz", "choice" + std::to_string(i), pseudoRandom(120, i));
 }
 
 fuzz::JpegSpec jpegSpec(bool grey, bool progressive, bool arithmetic) {
@@ -295,6 +328,7 @@ int main(int argc, char** argv) {
   bmpSeeds(out);
   pngSeeds(out);
   jpegSeeds(out);
+  gifSeeds(out);
   containerSeeds(out);
   rbmSeeds(out);
   rsrSeeds(out);

@@ -1,10 +1,12 @@
 // RBM splice: an archive laid out from the fuzzer's bytes (records back to back, or shuffled
 // with gaps, stray offsets and bytes behind the last record; some pixel data running into
-// the next record, some entries pointing into another's record) has one image's pixel data
-// replaced by a random stream. The splice refuses exactly the archives it must refuse, among
-// them every image whose record overlaps another's, and what it makes reads back with the
-// same header, the same entries moved as they must be, the new pixels in place, and every
-// other image that could be read before with the same header fields and pixel bytes.
+// the next record, some entries pointing into another's record) has the pixel data of one to
+// four images replaced by random streams in one splice. The splice refuses exactly what it
+// must refuse: an image given twice, an image that does not exist, and every image whose
+// record overlaps another's among others; what it makes reads back with the same header,
+// every entry moved by the length changes of the replaced images lying before it, the new
+// pixels in place, and every other image that could be read before with the same header
+// fields and pixel bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -136,36 +138,56 @@ std::optional<Image> readImage(std::span<const std::uint8_t> archive, std::size_
   }
 }
 
-void checkSplice(const Bytes& before, const Bytes& after, std::size_t k, const Target& target,
-                 const Bytes& stream) {
-  const std::uint64_t oldLength = target.pixelEnd - target.pixelStart;
-  const bool sameLength = stream.size() == oldLength;
-  const std::uint32_t moved = static_cast<std::uint32_t>(stream.size() - oldLength);
-  require(after.size() == before.size() - oldLength + stream.size());
+// One image given new pixel data, and where its old pixel data lay.
+struct Replaced {
+  std::size_t k;
+  Bytes stream;
+  Target target{};
+};
+
+// The sum of the length changes of the replaced images whose old pixel data ends at or
+// before `offset`, modulo 2^32: how far a record there moves.
+std::uint32_t movedBy(const std::vector<Replaced>& replaced, std::uint64_t offset) {
+  std::uint32_t moved = 0;
+  for (const auto& r : replaced)
+    if (r.target.pixelEnd <= offset)
+      moved += static_cast<std::uint32_t>(r.stream.size() - (r.target.pixelEnd - r.target.pixelStart));
+  return moved;
+}
+
+void checkSplice(const Bytes& before, const Bytes& after, const std::vector<Replaced>& replaced) {
+  std::uint64_t size = before.size();
+  for (const auto& r : replaced) size = size - (r.target.pixelEnd - r.target.pixelStart) + r.stream.size();
+  require(after.size() == size);
   require(std::equal(before.begin(), before.begin() + TRBMHeader::kSize, after.begin()));
   const auto header = readRBMHeader(before);
   const auto was = readRBMIndex(before, header);
   const auto is = readRBMIndex(after, header);
+  std::vector<const Replaced*> replacing(was.size(), nullptr);
+  for (const auto& r : replaced) replacing[r.k] = &r;
   for (std::size_t j = 0; j < was.size(); ++j) {
     require(is[j].EntryMarker == was[j].EntryMarker && is[j].EntrySpare == was[j].EntrySpare);
-    const bool behind = !sameLength && j != k && was[j].ImageOffset >= target.pixelEnd;
-    require(is[j].ImageOffset == was[j].ImageOffset + (behind ? moved : 0u));
-    const bool resized = j == k && !sameLength;
-    require(is[j].RecordSize == (resized ? static_cast<std::uint32_t>(stream.size()) + 40 : was[j].RecordSize));
+    require(is[j].ImageOffset == was[j].ImageOffset + movedBy(replaced, was[j].ImageOffset));
+    const auto* r = replacing[j];
+    const bool resized = r && r->stream.size() != r->target.pixelEnd - r->target.pixelStart;
+    require(is[j].RecordSize == (resized ? static_cast<std::uint32_t>(r->stream.size()) + 40 : was[j].RecordSize));
+    if (r) {
+      auto imageHeader = readRBMImageHeader(before, j, was[j]);
+      imageHeader.ImageDataSize = static_cast<std::uint32_t>(r->stream.size());
+      require(readRBMImageHeader(after, j, is[j]) == imageHeader);
+      const auto newPixels = after.begin() + static_cast<std::ptrdiff_t>(is[j].ImageOffset) + TRBMImageHeader::kSize;
+      require(std::equal(r->stream.begin(), r->stream.end(), newPixels));
+      continue;
+    }
     // A record that starts inside the header and index is made of index bytes, which the
     // splice rewrites.
-    if (j == k || was[j].ImageOffset < header.indexEnd()) continue;
+    if (was[j].ImageOffset < header.indexEnd()) continue;
     const auto old = readImage(before, j, was[j]);
     if (!old) continue;
     const auto now = readImage(after, j, is[j]);
     require(now && now->header == old->header);
     require(std::equal(old->pixels.begin(), old->pixels.end(), now->pixels.begin(), now->pixels.end()));
   }
-  auto imageHeader = readRBMImageHeader(before, k, was[k]);
-  imageHeader.ImageDataSize = static_cast<std::uint32_t>(stream.size());
-  require(readRBMImageHeader(after, k, is[k]) == imageHeader);
-  const auto newPixels = after.begin() + static_cast<std::ptrdiff_t>(target.pixelStart);
-  require(std::equal(stream.begin(), stream.end(), newPixels));
 }
 
 }  // namespace
@@ -174,19 +196,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const auto archive = buildArchive(in);
   const auto index = readRBMIndex(archive, readRBMHeader(archive));
-  const auto k = in.ConsumeIntegralInRange<std::size_t>(0, index.size());
-  const auto stream = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 96));
   const RbmRecords records(archive, index);
   for (std::size_t j = 0; j < index.size(); ++j) require(records.overlapping(j) == firstOverlapping(archive, index, j));
-  const auto target = spliceable(archive, index, k);
+
+  // One to four images (perhaps one twice, perhaps one that does not exist) get new pixels.
+  std::vector<Replaced> replaced(in.ConsumeIntegralInRange<std::size_t>(1, 4));
+  std::vector<RbmReplacement> replacements;
+  bool refused = false;
+  std::vector<bool> seen(index.size() + 1);
+  for (auto& r : replaced) {
+    r.k = in.ConsumeIntegralInRange<std::size_t>(0, index.size());
+    r.stream = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 96));
+    const auto target = spliceable(archive, index, r.k);
+    refused = refused || !target || seen[r.k];
+    seen[r.k] = true;
+    if (target) r.target = *target;
+    replacements.push_back({r.k, r.stream});
+  }
   Bytes after;
   try {
-    after = SpliceRBM(archive, k, stream);
+    after = replaced.size() == 1 ? SpliceRBM(archive, replaced[0].k, replaced[0].stream)
+                                 : RbmSplice(archive, replacements).bytes();
   } catch (const Error&) {
-    require(!target);
+    require(refused);
     return 0;
   }
-  require(target.has_value());
-  checkSplice(archive, after, k, *target, stream);
+  require(!refused);
+  checkSplice(archive, after, replaced);
   return 0;
 }

@@ -3,7 +3,8 @@
 // tables or near 2^32). A rewrite is refused with an Error, or gives a file that loads again
 // with the same header and table, the same prefix, the new data in place, every byte around
 // it where the splice put it, and every item it did not aim at holding its old bytes (so,
-// with the same sizes in the header, decoding as before).
+// with the same sizes in the header, decoding as before). The same rewrite, and a second one
+// on top of it, built at once by RSRC2Edit give the files of the rewrites one after the other.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "Rsrc2FuzzImage.h"
 #include "base/Errors.h"
+#include "rsrc2/Rsrc2Edit.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2Items.h"
 #include "rsrc2/Rsrc2Rewrite.h"
@@ -127,6 +129,31 @@ void checkOthersKept(const RSRC2File& before, const RSRC2File& after, RSRC2Targe
 
 }  // namespace
 
+// The rewrite built through RSRC2Edit gives the same file; a second replacement on top of it
+// (of `second`, with `length` bytes), built at once with the first, gives the file of the two
+// rewrites one after the other, or both refuse it.
+void checkEdit(const RSRC2File& file, RSRC2Target target, const std::vector<std::uint8_t>& newData,
+               std::uint32_t duration, const RSRC2File& rewritten, RSRC2Target second, std::size_t length) {
+  RSRC2Edit edit(file);
+  edit.replace(target, newData);
+  if (target.isFrame() && newData.size() != RSRC2PlaceOf(file, target).size) edit.setDuration(target, duration);
+  const auto once = edit.build();
+  check(once.image == rewritten.image && once.header == rewritten.header && once.table == rewritten.table);
+  const std::vector<std::uint8_t> more(length, 0xA5);
+  std::optional<RSRC2File> twice, built;
+  try {
+    twice = RewriteRSRC2(rewritten, second, more, std::nullopt);
+  } catch (const Error&) {
+  }
+  try {
+    edit.replace(second, more);
+    built = edit.build();
+  } catch (const Error&) {
+  }
+  check(twice.has_value() == built.has_value());
+  if (twice) check(built->image == twice->image && built->header == twice->header && built->table == twice->table);
+}
+
 // Input: rank, slot, flags (1 insert, 2 lay the file out), two bytes of new length, four of
 // duration, then the file from its header on or what lays it out.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -181,5 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(placeAfter.offset == place.offset && placeAfter.size == newLength);
   // Data of the same length leaves the copies alone: after an insertion they carry its frame.
   if (newLength == place.size) check(result->header == file.header && result->table == file.table);
+  checkEdit(file, target, newData, duration, *result, RSRC2Target{(rank + 1 + data[4]) % 6, data[1] % 3u},
+            data[3] % 40);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,17 @@ FileDescriptor openParent(const std::filesystem::path& path) {
   return fd;
 }
 
+// Large files are read into memory advised for huge pages, where the system gives them: a
+// fault per 4 KiB page of a file of tens of megabytes costs more than reading it.
+void adviseHugePages(std::uint8_t* memory, std::size_t size) {
+  constexpr std::size_t kLarge = std::size_t{2} << 20;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) / page * page;
+  const auto end = reinterpret_cast<std::uintptr_t>(memory) + size;
+  if (size >= kLarge && end > start)
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // a hint; without it all works
+}
+
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -163,7 +175,10 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::
     throw FileFailure(path, "Cannot read file " + quoted(path) + ". It is " + std::to_string(file.size()) +
                 " bytes long, more than the " + std::to_string(limit) +
                 " bytes its format can address.");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(file.size()));
+  adviseHugePages(bytes.data(), bytes.capacity());
+  bytes.resize(static_cast<std::size_t>(file.size()));
   bytes.resize(file.readAt(0, bytes));  // shorter if the file shrank since it was opened
   return bytes;
 }

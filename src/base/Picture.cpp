@@ -6,6 +6,10 @@
 
 namespace tolvane {
 
+std::string pictureSizeText(PictureSize size) {
+  return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
 void checkPictureSize(std::uint64_t width, std::uint64_t height) {
   const auto size = std::to_string(width) + " x " + std::to_string(height);
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tolvane {
 
@@ -32,6 +33,9 @@ struct PictureSize {
   std::uint32_t height = 0;
   friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
+
+// "240 x 320".
+std::string pictureSizeText(PictureSize size);
 
 // What a picture file's header declares, read without decoding a single pixel.
 struct PictureHeader {

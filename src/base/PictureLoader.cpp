@@ -13,11 +13,11 @@
 namespace tolvane {
 namespace {
 
-std::string lowerExtension(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
+  return lower;
 }
 
 // A picture format: what its header declares, and the whole picture.
@@ -33,10 +33,6 @@ std::optional<Format> formatFor(const std::string& extension) {
   return std::nullopt;
 }
 
-std::string sizeText(PictureSize size) {
-  return std::to_string(size.width) + " x " + std::to_string(size.height);
-}
-
 // Refuses a picture that its file's data cannot describe even at the format's densest
 // coding, before its pixels are built.
 void requireProportion(const PictureHeader& header, std::size_t fileSize) {
@@ -44,7 +40,7 @@ void requireProportion(const PictureHeader& header, std::size_t fileSize) {
   if (!header.pixelsTheDataCanHold || pixels <= kPixelsOfAnyFile ||
       pixels <= *header.pixelsTheDataCanHold)
     return;
-  throw Error("it declares " + sizeText(header.size) + " pixels (" + std::to_string(pixels) +
+  throw Error("it declares " + pictureSizeText(header.size) + " pixels (" + std::to_string(pixels) +
               "), out of all proportion to its " + std::to_string(fileSize) +
               " bytes, which can describe at most " + std::to_string(*header.pixelsTheDataCanHold) +
               " pixels");
@@ -52,15 +48,17 @@ void requireProportion(const PictureHeader& header, std::size_t fileSize) {
 
 }  // namespace
 
+bool isPictureExtension(std::string_view extension) { return formatFor(lowerCase(extension)).has_value(); }
+
 PictureSizeMismatch::PictureSizeMismatch(const std::filesystem::path& path, PictureSize declared,
                                          PictureSize expected)
-    : FileFailure(path, "The picture \"" + path.string() + "\" is " + sizeText(declared) + " pixels, not " +
-            sizeText(expected)),
+    : FileFailure(path, "The picture \"" + path.string() + "\" is " + pictureSizeText(declared) + " pixels, not " +
+                            pictureSizeText(expected)),
       declared(declared), expected(expected) {}
 
 Picture loadPicture(const std::filesystem::path& path, std::optional<PictureSize> expected) {
   const auto prefix = "Cannot load picture \"" + path.string() + "\": ";
-  const std::string extension = lowerExtension(path);
+  const std::string extension = lowerCase(path.extension().string());
   const auto format = formatFor(extension);
   if (!format)
     throw FileFailure(path, prefix + "the extension \"" + extension +

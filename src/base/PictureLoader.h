@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "base/Errors.h"
 #include "base/Picture.h"
@@ -30,5 +31,8 @@ public:
 // densest coding, and more than kPixelsOfAnyFile, is refused before its pixels are built.
 Picture loadPicture(const std::filesystem::path& path,
                     std::optional<PictureSize> expected = std::nullopt);
+
+// Whether loadPicture reads a file of this extension (".PNG", dot included).
+bool isPictureExtension(std::string_view extension);
 
 }  // namespace tolvane

@@ -9,7 +9,7 @@
 #include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "cli/Report.h"
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Bmp.h"
 #include "base/Errors.h"
 #include "base/Files.h"
@@ -29,7 +29,7 @@ struct PictureOptions {
 };
 
 // The codecs' unknown-format boxes become errors here; --bits only lets 16 and 18 through.
-const CodecMessageSink kFailOnMessage = [](const CodecMessage& m) { throw Error(std::string(m.text)); };
+const CodecMessageSink kFailOnMessage = failOnCodecMessage;
 
 std::pair<std::uint32_t, std::uint32_t> parseSize(const std::string& text) {
   static const std::regex form(R"((\d{1,5})x(\d{1,5}))");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Bmp.h"
 #include "base/DerivedNames.h"
 #include "base/Errors.h"
@@ -39,7 +39,7 @@ struct RbmOptions {
 };
 
 // A codec message is a failure here: the callers have made sure none can arise.
-const CodecMessageSink kFailOnMessage = [](const CodecMessage& m) { throw Error(std::string(m.text)); };
+const CodecMessageSink kFailOnMessage = failOnCodecMessage;
 
 RbmArchive readArchive(const fs::path& file) { return RbmArchive::load(readWholeFile(file), file.string()); }
 
@@ -167,10 +167,7 @@ void replaceImage(const RbmOptions& options) {
   const auto k = indexOf(options.file, archive, options.number);
   const auto header = inFile(options.file, [&] { return archive.imageHeader(k); });
   if (!header.hasCodecBitFormat())
-    inFile(options.file, [&] {
-      throw Error(rbmImageLabel(k), "its BitFormat " + std::to_string(header.BitFormat) +
-                                        " is neither 16 nor 18 in its low 8 bits: it cannot be replaced");
-    });
+    inFile(options.file, [&] { throw rbmBitFormatError(k, header, ": it cannot be replaced"); });
   auto picture = loadPicture(options.picture, PictureSize{header.Width, header.Height});
   const auto stream = EncodeBitmap(picture, header.codecBitFormat(), false, kFailOnMessage);
   const auto splice = inFile(options.file, [&] { return RbmSplice(archive.bytes(), k, stream->bytes()); });

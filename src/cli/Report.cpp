@@ -21,4 +21,10 @@ void reportSkipped(const Error& why, const std::string& item) {
 
 void reportLine(const std::string& line) { ProgressBar::printLine(line); }
 
+std::string countText(std::uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 }  // namespace tolvane::cli

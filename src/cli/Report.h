@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,5 +27,8 @@ void reportSkipped(const Error& why, const std::string& item = {});
 
 // A note on stderr that is not a failure: "left out: ...".
 void reportLine(const std::string& line);
+
+// A count for people, its digits grouped in threes: "4,988", "1,234,567".
+std::string countText(std::uint64_t count);
 
 }  // namespace tolvane::cli

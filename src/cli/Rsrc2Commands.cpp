@@ -2,7 +2,6 @@
 // RSRC2 startup resource file.
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Report.h"
 #include "cli/Json.h"
+#include "cli/Rsrc2Arguments.h"
 #include "rsrc2/Rsrc2Format.h"
 #include "rsrc2/Rsrc2FrameTime.h"
 #include "rsrc2/Rsrc2Items.h"
@@ -41,21 +41,6 @@ struct Rsrc2Options {
   std::optional<std::string> duration;
   bool json = false;
 };
-
-// A whole number from `low` to `high` written with decimal digits only.
-std::optional<std::uint32_t> numberIn(std::string_view text, std::uint32_t low, std::uint32_t high) {
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() ||
-      value < low || value > high)
-    return std::nullopt;
-  return value;
-}
-
-int animationOf(std::string_view text) {
-  if (const auto number = numberIn(text, 1, kRSRC2Animations)) return int(*number) - 1;
-  throw CLI::ValidationError("ANIMATION", "\"" + std::string(text) + "\" is no animation: give a number from 1 to 4");
-}
 
 // "internal", "external" or ANIMATION:FRAME, both numbered from 1; a frame the animation
 // does not have is a failure of the file's, named with it.

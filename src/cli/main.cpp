@@ -56,8 +56,10 @@ int main(int argc, char** argv) {
   addRsrCommands(app);
   addRsrTranslationCommands(app);
   addRsrc2Commands(app);
+  addRsrc2RoundTripCommands(app);
   addPictureCommands(app);
   addRbmCommands(app);
+  addRbmImportCommand(app);
   // Set after the commands, which would take it over, so that it ends the program's help only.
   app.footer(kExitStatusHelp);
   try {

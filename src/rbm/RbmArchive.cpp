@@ -51,6 +51,11 @@ std::string rbmHeaderProblem(const TRBMHeader& header) {
          std::to_string(header.HeaderMarker) + ", not 0 and 256";
 }
 
+Error rbmBitFormatError(std::size_t k, const TRBMImageHeader& header, std::string_view consequence) {
+  return Error(rbmImageLabel(k), "its BitFormat " + std::to_string(header.BitFormat) +
+                                     " is neither 16 nor 18 in its low 8 bits" + std::string(consequence));
+}
+
 std::optional<RbmArchive> RbmArchive::open(std::vector<std::uint8_t> bytes, std::string_view fileName) {
   return inFile(fileName, kRbmKind, [&]() -> std::optional<RbmArchive> {
     const auto header = readRBMHeader(bytes);
@@ -113,8 +118,7 @@ RbmImageInfo RbmArchive::inspect(std::size_t k) const {
     return fail(RbmImageStatus::ReadError, e);
   }
   if (!header.hasCodecBitFormat())
-    return fail(RbmImageStatus::BadBitFormat, Error(label, "its BitFormat " + std::to_string(header.BitFormat) +
-                                                               " is neither 16 nor 18 in its low 8 bits"));
+    return fail(RbmImageStatus::BadBitFormat, rbmBitFormatError(k, header));
   try {
     checkPictureSize(header.Width, header.Height);
     checkStreamProportion(header.ImageDataSize, header.codecBitFormat(), header.Width, header.Height);

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
+#include "base/Errors.h"
 #include "base/Picture.h"
 #include "rbm/RbmFormat.h"
 
@@ -30,6 +31,9 @@ std::span<const std::uint8_t> rbmPixelData(std::span<const std::uint8_t> file, s
 
 // Why a header fails the open check, in words.
 std::string rbmHeaderProblem(const TRBMHeader& header);
+// "RBM image 3: its BitFormat 17 is neither 16 nor 18 in its low 8 bits", for image k (from
+// 0), followed by `consequence` (": it cannot be replaced").
+Error rbmBitFormatError(std::size_t k, const TRBMImageHeader& header, std::string_view consequence = {});
 
 enum class RbmImageStatus {
   Ok,            // every check passes and the pixels can be decoded

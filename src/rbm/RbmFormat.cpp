@@ -1,9 +1,29 @@
 #include "rbm/RbmFormat.h"
 
-#include "ImageUtils.h"
+#include <algorithm>
+#include <limits>
+
+#include "codec/ImageUtils.h"
 #include "base/LittleEndian.h"
+#include "base/PictureLoader.h"
 
 namespace tolvane {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::uint64_t saturatedNumber(std::string_view digits) {
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t number = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (number > (kMax - digit) / 10) return kMax;
+    number = number * 10 + digit;
+  }
+  return number;
+}
+
+}  // namespace
 
 std::uint64_t TRBMHeader::indexEnd() const {
   return kSize + std::uint64_t{TRBMIndexEntry::kSize} * ImageCount;
@@ -53,5 +73,14 @@ bool TRBMImageHeader::hasCodecBitFormat() const {
 std::string rbmImageLabel(std::size_t index) { return "RBM image " + std::to_string(index + 1); }
 
 std::string rbmExportSuffix(std::size_t index) { return std::to_string(index + 1) + ".BMP"; }
+
+std::optional<std::uint64_t> rbmExportNumber(std::string_view suffix) {
+  const auto dot = suffix.rfind('.');
+  if (dot == std::string_view::npos || !isPictureExtension(suffix.substr(dot))) return std::nullopt;
+  const auto digits = suffix.substr(0, dot);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) return std::nullopt;
+  if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
+  return saturatedNumber(digits);
+}
 
 }  // namespace tolvane

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 // The records of an RBM image archive (.rbm). Every number is an unsigned 32-bit
 // little-endian integer and every offset is absolute from the start of the file:
@@ -79,5 +81,10 @@ std::string rbmImageLabel(std::size_t index);
 // The end of the name an image is exported under, after the archive's name without its
 // extension: "3.BMP" for the image at index position 2 (icons.rbm gives icons3.BMP).
 std::string rbmExportSuffix(std::size_t index);
+// The image number N (from 1) that such an end stands for, taking any picture the loader
+// reads: N in decimal without leading zeros and .bmp, .png, .jpg or .jpeg in any case
+// ("12.BMP", "12.png"). nullopt for an end of any other form. "0.BMP" gives 0, which names
+// no image; a number beyond 64 bits gives the largest 64-bit number.
+std::optional<std::uint64_t> rbmExportNumber(std::string_view suffix);
 
 }  // namespace tolvane

@@ -123,12 +123,16 @@ RSRC2File LoadRSRC2(const std::filesystem::path& path) {
   return inFile(path, "an RSRC2 file", [&] { return ParseRSRC2(std::move(image)); });
 }
 
-std::span<const std::uint8_t> ReadRSRC2Item(std::span<const std::uint8_t> image, std::uint32_t offset,
-                                            std::uint32_t size, std::string_view what) {
-  if (std::uint64_t{offset} + size > image.size())
+void CheckRSRC2ItemBounds(std::uint64_t imageSize, std::uint32_t offset, std::uint32_t size, std::string_view what) {
+  if (std::uint64_t{offset} + size > imageSize)
     throw ReadError("RSRC2 " + std::string(what), "its data runs past the end of the file (offset " +
                                                       std::to_string(offset) + ", " + std::to_string(size) +
-                                                      " bytes, file " + std::to_string(image.size()) + " bytes)");
+                                                      " bytes, file " + std::to_string(imageSize) + " bytes)");
+}
+
+std::span<const std::uint8_t> ReadRSRC2Item(std::span<const std::uint8_t> image, std::uint32_t offset,
+                                            std::uint32_t size, std::string_view what) {
+  CheckRSRC2ItemBounds(image.size(), offset, size, what);
   return image.subspan(offset, size);
 }
 

@@ -119,6 +119,10 @@ RSRC2File ParseRSRC2(std::vector<std::uint8_t> image);
 // or the file layer's error when the file cannot be read.
 RSRC2File LoadRSRC2(const std::filesystem::path& path);
 
+// Throws ReadError naming `what` when `size` bytes from `offset` on reach beyond the end of an
+// image of `imageSize` bytes.
+void CheckRSRC2ItemBounds(std::uint64_t imageSize, std::uint32_t offset, std::uint32_t size, std::string_view what);
+
 // The `size` bytes of the image from `offset` on (none for size 0). Throws ReadError
 // naming `what` when they reach beyond the end of the image.
 std::span<const std::uint8_t> ReadRSRC2Item(std::span<const std::uint8_t> image, std::uint32_t offset,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 
 namespace tolvane {
 namespace {
@@ -15,7 +15,7 @@ const TRSRC2Section& sectionOf(const TRSRC2Table& table, int animation) {
 bool externalAnimation(int animation) { return animation % 2 == 1; }
 
 // Items are always BitFormat 16, which the codecs know: they never ask for a message box.
-const CodecMessageSink kNoMessage = [](const CodecMessage& m) { throw Error(std::string(m.text)); };
+const CodecMessageSink kNoMessage = failOnCodecMessage;
 
 }  // namespace
 
@@ -120,6 +120,14 @@ Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target) {
   const auto size = RSRC2PictureSize(file.header, target);
   return inItem("RSRC2 " + RSRC2Describe(target),
                 [&] { return std::move(*DecodeBitmap(bytes, kBitFormat16, size.width, size.height, kNoMessage)); });
+}
+
+bool RSRC2ItemShows(const RSRC2File& file, RSRC2Target target, const Picture& rgb565) {
+  try {
+    return DecodeRSRC2Item(file, target) == rgb565;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 std::vector<std::uint8_t> EncodeRSRC2Item(Picture picture, RSRC2Target target) {

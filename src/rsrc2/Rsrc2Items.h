@@ -97,6 +97,10 @@ PictureSize RSRC2PictureSize(const TRSRC2Header& header, RSRC2Target target);
 // out of all proportion to the data (checkStreamProportion), before anything is allocated.
 Picture DecodeRSRC2Item(const RSRC2File& file, RSRC2Target target);
 
+// Whether the target's data decodes to exactly `rgb565` (a 16-bit picture); an item that cannot
+// be decoded does not.
+bool RSRC2ItemShows(const RSRC2File& file, RSRC2Target target, const Picture& rgb565);
+
 // The pixel data for a target: BitFormat 16, still pictures at 2 bytes a pixel, frames
 // run-length packed.
 std::vector<std::uint8_t> EncodeRSRC2Item(Picture picture, RSRC2Target target);

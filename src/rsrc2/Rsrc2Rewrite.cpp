@@ -105,9 +105,10 @@ void MoveRSRC2Offsets(TRSRC2Header& header, TRSRC2Table& table, RSRC2Target targ
   header.FollowsAll += d;
 }
 
-RSRC2Place CheckRSRC2Target(const RSRC2File& file, RSRC2Target target) {
-  const auto place = RSRC2PlaceOf(file, target);
-  ReadRSRC2Item(file.image, place.offset, place.size, RSRC2Describe(target));
+RSRC2Place CheckRSRC2Target(const TRSRC2Header& header, const TRSRC2Table& table, std::uint64_t imageSize,
+                            RSRC2Target target) {
+  const auto place = RSRC2PlaceOf(header, table, target);
+  CheckRSRC2ItemBounds(imageSize, place.offset, place.size, RSRC2Describe(target));
   if (place.offset < kRSRC2DataOffset)
     throw ReadError("RSRC2 " + RSRC2Describe(target) + ": its data at offset " + std::to_string(place.offset) +
                     " lies in front of the data area, which starts at offset " +
@@ -115,23 +116,29 @@ RSRC2Place CheckRSRC2Target(const RSRC2File& file, RSRC2Target target) {
   return place;
 }
 
-RSRC2File RewriteRSRC2(const RSRC2File& file, RSRC2Target target, std::span<const std::uint8_t> newData,
-                       std::optional<std::uint32_t> duration) {
-  const auto place = CheckRSRC2Target(file, target);
-  const std::uint64_t newSize = file.image.size() - place.size + newData.size();
+RSRC2Place MoveForRSRC2Rewrite(TRSRC2Header& header, TRSRC2Table& table, std::uint64_t imageSize,
+                               RSRC2Target target, std::uint64_t newLength) {
+  const auto place = CheckRSRC2Target(header, table, imageSize, target);
+  const std::uint64_t newSize = imageSize - place.size + newLength;
   if (newSize > kMaxImageSize)
-    throw Error("RSRC2 " + RSRC2Describe(target) + ": with " + std::to_string(newData.size()) +
+    throw Error("RSRC2 " + RSRC2Describe(target) + ": with " + std::to_string(newLength) +
                 " bytes of new data the file would have " + std::to_string(newSize) +
                 " bytes, more than 32-bit offsets can address");
-  const auto moves = PlanRSRC2Rewrite(file.header, file.table, target, static_cast<std::uint32_t>(newData.size()));
+  const auto moves = PlanRSRC2Rewrite(header, table, target, static_cast<std::uint32_t>(newLength));
+  MoveRSRC2Offsets(header, table, target, moves);
+  return place;
+}
+
+RSRC2File RewriteRSRC2(const RSRC2File& file, RSRC2Target target, std::span<const std::uint8_t> newData,
+                       std::optional<std::uint32_t> duration) {
   RSRC2File result{file.image, file.header, file.table};
+  const auto place = MoveForRSRC2Rewrite(result.header, result.table, file.image.size(), target, newData.size());
   if (newData.size() == place.size) {
     // The copies hold what the image holds, or besides it a frame that Insert has just added.
     StoreRSRC2Tables(result.image, result.header, result.table);
     std::copy(newData.begin(), newData.end(), result.image.begin() + place.offset);
     return result;
   }
-  MoveRSRC2Offsets(result.header, result.table, target, moves);
   if (target.isFrame() && duration)
     RSRC2Slots(result.table, target.animation())[target.slot].Duration = *duration;
   StoreRSRC2Tables(result.image, result.header, result.table);

@@ -38,9 +38,21 @@ RSRC2Moves PlanRSRC2Rewrite(const TRSRC2Header& header, const TRSRC2Table& table
 void MoveRSRC2Offsets(TRSRC2Header& header, TRSRC2Table& table, RSRC2Target target, const RSRC2Moves& moves);
 
 // The target's record, after checking that its bytes lie within the data area (from the
-// end of the table to the end of the image); a rewrite anywhere else would break the header
-// or read past the end. Throws ReadError naming the target.
-RSRC2Place CheckRSRC2Target(const RSRC2File& file, RSRC2Target target);
+// end of the table to the end of an image of `imageSize` bytes); a rewrite anywhere else would
+// break the header or read past the end. Throws ReadError naming the target.
+RSRC2Place CheckRSRC2Target(const TRSRC2Header& header, const TRSRC2Table& table, std::uint64_t imageSize,
+                            RSRC2Target target);
+inline RSRC2Place CheckRSRC2Target(const RSRC2File& file, RSRC2Target target) {
+  return CheckRSRC2Target(file.header, file.table, file.image.size(), target);
+}
+
+// What giving `target` data of `newLength` bytes does to the header and table copies of an
+// image of `imageSize` bytes: checks the target (CheckRSRC2Target), that the file stays within
+// 32-bit offsets and the layout (PlanRSRC2Rewrite), then moves the offsets (MoveRSRC2Offsets).
+// Gives the target's old place, where the image is to be spliced. Changes nothing when it
+// throws.
+RSRC2Place MoveForRSRC2Rewrite(TRSRC2Header& header, TRSRC2Table& table, std::uint64_t imageSize,
+                               RSRC2Target target, std::uint64_t newLength);
 
 // The file after `target` got `newData`, the header and table copies stored in it. Data of the
 // same length is overwritten in place and the copies stay as they are. Otherwise the items

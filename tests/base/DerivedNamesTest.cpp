@@ -19,7 +19,17 @@ TEST(DerivedNames, TheExtensionFromTheLastDotGivesWayToTheSuffix) {
       {"/fw/.rbm", "1.BMP", "/fw/1.BMP"},
       {"logo.cnt", "1_2.BMP", "logo1_2.BMP"},
   };
-  for (const auto& c : cases) EXPECT_EQ(withSuffix(c.path, c.suffix), c.expected) << c.path;
+  for (const auto& c : cases) {
+    EXPECT_EQ(withSuffix(c.path, c.suffix), c.expected) << c.path;
+    EXPECT_EQ(suffixOf(c.path, std::filesystem::path(c.expected).filename().string()), c.suffix) << c.path;
+  }
+}
+
+TEST(DerivedNames, ANameThatDoesNotStartWithTheBaseNameHasNoSuffix) {
+  EXPECT_EQ(suffixOf("/fw/icons.rbm", "icons"), "");
+  EXPECT_EQ(suffixOf("/fw/icons.rbm", "icon3.BMP"), std::nullopt);
+  EXPECT_EQ(suffixOf("/fw/icons.rbm", "Icons3.BMP"), std::nullopt) << "the base name is compared exactly";
+  EXPECT_EQ(suffixOf("/fw/icons.rbm", "icons.rbm"), ".rbm");
 }
 
 }  // namespace

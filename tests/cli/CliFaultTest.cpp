@@ -22,6 +22,7 @@
 #include "FaultWalk.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
+#include "base/Gif.h"
 #include "cli/CliRun.h"
 #include "container/ContainerBuilder.h"
 #include "rbm/RbmBytes.h"
@@ -99,6 +100,29 @@ const Writer kWriters[] = {
        return {"rsrc2", "insert", (dir / "boot.cnt").string(), "4", bmpOfColour(dir / "n.bmp", 3, 2, 0x0841)};
      },
      "boot.cnt"},
+    {"Rsrc2ImportGif",
+     [](const fs::path& dir) -> std::vector<std::string> {
+       writeWholeFile(dir / "boot.cnt", testing::buildRsrc2().bytes);
+       GifWriter gif({4, 3});
+       gif.add(Picture(4, 3, PixelFormat::Bgr0), 7);
+       writeWholeFile(dir / "a.gif", gif.finish());
+       return {"rsrc2", "import-gif", (dir / "boot.cnt").string(), "1", (dir / "a.gif").string()};
+     },
+     "boot.cnt"},
+    {"Rsrc2ImportFolder",
+     [](const fs::path& dir) -> std::vector<std::string> {
+       writeWholeFile(dir / "boot.cnt", testing::buildRsrc2().bytes);
+       fs::create_directories(dir / "pictures");
+       bmpOfColour(dir / "pictures/boot1_2.bmp", 4, 3, 0x0841);
+       return {"rsrc2", "import", (dir / "boot.cnt").string(), (dir / "pictures").string()};
+     },
+     "boot.cnt"},
+    {"Rsrc2ExportGifANewFile",
+     [](const fs::path& dir) -> std::vector<std::string> {
+       writeWholeFile(dir / "boot.cnt", testing::buildRsrc2().bytes);
+       return {"rsrc2", "export-gif", (dir / "boot.cnt").string(), "3", (dir / "s.gif").string()};
+     },
+     "s.gif", false, false},
     {"RsrSet",
      [](const fs::path& dir) -> std::vector<std::string> {
        writeWholeFile(dir / "table.rsr", WriteRSR(sampleTable()));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Bmp.h"
 #include "base/Files.h"
 #include "base/LittleEndian.h"
@@ -23,23 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::decoded;
 using testing::patternPicture;
 using testing::rbmArchive;
 using testing::rbmImage;
 using testing::RbmImage;
+using testing::unpacked;
 using testing::runCli;
-
-const CodecMessageSink kNoMessage = [](const CodecMessage& m) { ADD_FAILURE() << m.text; };
-
-Picture decoded(const RbmImage& image) {
-  return *DecodeBitmap(image.pixels, static_cast<std::uint8_t>(image.header.BitFormat), image.header.Width,
-                       image.header.Height, kNoMessage);
-}
-
-Bytes unpacked(Picture picture, std::uint8_t bitFormat) {
-  const auto stream = EncodeBitmap(picture, bitFormat, false, kNoMessage);
-  return {stream->bytes().begin(), stream->bytes().end()};
-}
 
 // 4 x 3 unpacked 16-bit; 4 x 3 packed 16-bit; 2 x 2 18-bit.
 std::vector<RbmImage> sampleImages() {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "WindowTest.h"
 #include "base/Files.h"
 #include "rbm/RbmBytes.h"
@@ -89,6 +89,6 @@ protected:
   static tolvane::Picture decoded(const tolvane::testing::RbmImage& image) {
     return *tolvane::DecodeBitmap(image.pixels, static_cast<std::uint8_t>(image.header.BitFormat),
                                   image.header.Width, image.header.Height,
-                                  [](const tolvane::CodecMessage& m) { ADD_FAILURE() << m.text; });
+                                  [](tolvane::CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); });
   }
 };

@@ -14,8 +14,9 @@
 
 #include "PeakMemory.h"
 #include "TestFolder.h"
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/Files.h"
+#include "base/Gif.h"
 #include "base/PictureLoader.h"
 #include "container/ContainerBytes.h"
 #include "container/ContainerSource.h"
@@ -28,6 +29,7 @@
 #include "rsr/RsrFormat.h"
 #include "rsrc2/Rsrc2Bytes.h"
 #include "rsrc2/Rsrc2Items.h"
+#include "support/GifFile.h"
 #include "support/JpegFile.h"
 
 namespace tolvane {
@@ -181,6 +183,19 @@ Bytes jpegDeclaring(std::uint16_t width, std::uint16_t height) {
   return file;
 }
 
+// A GIF of `frames` frames of one pixel on a screen of `width` x `height`.
+Bytes gifOfDots(std::uint16_t width, std::uint16_t height, std::size_t frames) {
+  fuzz::GifFileBytes gif{width, height, {0xFF0000, 0x00FF00}, {}};
+  for (std::size_t i = 0; i < frames; ++i) {
+    fuzz::GifImageBytes dot;
+    dot.left = static_cast<std::uint16_t>(i), dot.width = dot.height = 1;
+    dot.indices = {static_cast<std::uint8_t>(i % 2)};
+    dot.disposal = 3;
+    gif.images.push_back(dot);
+  }
+  return fuzz::gifBytes(gif);
+}
+
 // Entries as short as an import takes them: an index and one-character texts.
 std::string poOfShortestEntries(std::uint32_t entries) {
   std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
@@ -248,6 +263,13 @@ Work decodeStream(std::uint8_t bitFormat, std::uint32_t width, std::uint32_t hei
   };
 }
 
+// What import-gif reads: every frame composited in turn, up to 32.
+std::uint64_t readGifFrames(const fs::path& file) {
+  std::uint64_t shown = 0;
+  readGif(readWholeFile(file), 32, [&](const Picture& frame, std::uint16_t) { shown = frame.bytes().size(); });
+  return shown;
+}
+
 std::uint64_t importPo(const fs::path& file) {
   RSRTable table;
   table.Header.Version = 1;
@@ -301,6 +323,9 @@ const Case kCases[] = {
     {"BmpDeclaring65535x4096", [] { return testing::rleBmp(65535, 4096, 1); }, loadAnyPicture, true},
     {"PngDeclaring65535x4096", [] { return pngDeclaring(65535, 4096); }, loadAnyPicture, true},
     {"JpegDeclaring65535x4096", [] { return jpegDeclaring(65535, 4096); }, loadAnyPicture, true},
+    {"GifScreen4000x4000FromFewBytes", [] { return gifOfDots(4000, 4000, 1); }, readGifFrames, true},
+    // The frames are shown one at a time on one screen: their number costs nothing.
+    {"Gif32FramesOnA2048x2048Screen", [] { return gifOfDots(2048, 2048, 32); }, readGifFrames, false},
     {"Decode65535x4096At16BitsFrom4Bytes", [] { return Bytes(4, 0); }, decodeStream(16, 65535, 4096), true},
     {"Decode65535x4096At18BitsFrom4Bytes", [] { return Bytes(4, 0); }, decodeStream(18, 65535, 4096), true},
     {"Decode2048x2048At18BitsFrom4Bytes", [] { return Bytes(4, 0); }, decodeStream(18, 2048, 2048), false},

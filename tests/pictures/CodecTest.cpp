@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "PictureFixtures.h"
 #include "base/Errors.h"
 
@@ -24,9 +24,7 @@ constexpr std::uint16_t kD = 0xF81F;
 constexpr std::uint32_t kWhite565 = 0xFFFF;
 constexpr std::uint32_t kWhite32 = 0x00FFFFFF;
 
-const CodecMessageSink kNoMessage = [](const CodecMessage& m) {
-  FAIL() << "unexpected message " << m.text;
-};
+const CodecMessageSink kNoMessage = [](CodecMessage m) { FAIL() << "unexpected message " << int(m); };
 
 std::vector<std::uint32_t> repeated(std::uint32_t value, std::size_t count) {
   return std::vector<std::uint32_t>(count, value);
@@ -135,20 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CodecTest, UnknownBitFormatShowsItsMessageAndGivesNothing) {
   for (const std::uint8_t bitFormat : {0, 17, 32}) {
     std::vector<CodecMessage> shown;
-    const CodecMessageSink record = [&](const CodecMessage& m) { shown.push_back(m); };
+    const CodecMessageSink record = [&](CodecMessage m) { shown.push_back(m); };
     auto picture = pictureOf(2, 1, PixelFormat::Bgr0, {0x00123456, 0x00654321});
     const auto before = picture;
     EXPECT_FALSE(EncodeBitmap(picture, bitFormat, true, record).has_value());
     EXPECT_EQ(picture, before);
     EXPECT_FALSE(DecodeBitmap(words16({kA}), bitFormat, 1, 1, record).has_value());
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text, "Unrecognized bitmap format, can't replace            ");
-    EXPECT_EQ(shown[0].caption, "ERROR: Invalid Bitmap    ");
-    EXPECT_TRUE(shown[0].errorIcon);
-    EXPECT_EQ(shown[1].text, "No se reconoce el formato de imagen");
-    EXPECT_EQ(shown[1].caption, "Formato desconocido");
-    EXPECT_FALSE(shown[1].errorIcon);
+    // The window's texts for these two are checked where it shows them (RbmPanelTest,
+    // RbmReplaceTest).
+    EXPECT_EQ(shown, (std::vector<CodecMessage>{kEncodeUnknownFormat, kDecodeUnknownFormat}));
   }
+}
+
+TEST(CodecTest, ACallerThatRuledMessagesOutGetsAnErrorForOne) {
+  auto picture = pictureOf(1, 1, PixelFormat::Rgb565, {kA});
+  EXPECT_THROW(EncodeBitmap(picture, 17, false, failOnCodecMessage), Error);
+  EXPECT_THROW(DecodeBitmap(words16({kA}), 17, 1, 1, failOnCodecMessage), Error);
 }
 
 TEST(CodecTest, SizesOutsideTheSixteenBitRangeAreRefused) {

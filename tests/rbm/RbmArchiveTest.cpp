@@ -20,7 +20,7 @@ using testing::rbmArchive;
 using testing::rbmImage;
 using testing::RbmImage;
 
-const CodecMessageSink kNoMessage = [](const CodecMessage& m) { ADD_FAILURE() << m.text; };
+const CodecMessageSink kNoMessage = [](CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); };
 
 TEST(RbmRecordsTest, FieldsAreReadAndWrittenInFileOrder) {
   const Bytes header = Fields{}.u32(0).u32(256).u32(3).bytes;
@@ -237,10 +237,10 @@ TEST(RbmArchiveTest, DecodeFailures) {
   const auto archive = RbmArchive::open(rbmArchive({odd, huge, cut, bomb}), "x.rbm");
   ASSERT_TRUE(archive);
 
-  std::vector<std::string> shown;
-  const CodecMessageSink record = [&](const CodecMessage& m) { shown.emplace_back(m.text); };
+  std::vector<CodecMessage> shown;
+  const CodecMessageSink record = [&](CodecMessage m) { shown.push_back(m); };
   EXPECT_FALSE(archive->decodeImage(0, archive->imageHeader(0), record));
-  EXPECT_EQ(shown, std::vector<std::string>{std::string(kDecodeUnknownFormat.text)});
+  EXPECT_EQ(shown, std::vector<CodecMessage>{kDecodeUnknownFormat});
 
   const struct {
     std::size_t k;

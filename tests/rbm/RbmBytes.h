@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageUtils.h"
+#include "codec/ImageUtils.h"
 #include "base/LittleEndian.h"
 #include "base/Picture.h"
 #include "rbm/RbmFormat.h"
@@ -85,12 +85,41 @@ inline Picture patternPicture(std::uint32_t width, std::uint32_t height, PixelFo
 // The image of `picture` encoded at `bitFormat` (packed when asked), Unknown3 28.
 inline RbmImage rbmImage(Picture picture, std::uint8_t bitFormat, bool pack = false, std::uint32_t id = 0) {
   const auto stream =
-      EncodeBitmap(picture, bitFormat, pack, [](const CodecMessage& m) { ADD_FAILURE() << m.text; });
+      EncodeBitmap(picture, bitFormat, pack, [](CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); });
   RbmImage image;
   image.pixels.assign(stream->bytes().begin(), stream->bytes().end());
   image.header = {id,     id + 100, static_cast<std::uint32_t>(image.pixels.size()), pack ? 1u : 0u,
                   picture.width(), picture.height(), bitFormat, 0, 0xABCD, kRbmUnknown3};
   return image;
+}
+
+// The image with its stream cut to its first `bytes` bytes, ImageDataSize too: the pixels
+// the stream no longer reaches decode white.
+inline RbmImage cutShort(RbmImage image, std::size_t bytes) {
+  image.pixels.resize(bytes);
+  image.header.ImageDataSize = static_cast<std::uint32_t>(bytes);
+  return image;
+}
+
+// Four images of every kind a replacement meets: 4 x 3 unpacked 16-bit; 4 x 3 packed 16-bit
+// (white, 4 bytes); 2 x 2 18-bit; 3 x 2 16-bit cut short to 8 bytes (its last pixels white).
+inline std::vector<RbmImage> mixedImages() {
+  return {rbmImage(patternPicture(4, 3, PixelFormat::Rgb565, 1), 16, false, 1),
+          rbmImage(Picture(4, 3, PixelFormat::Rgb565), 16, true, 2),
+          rbmImage(patternPicture(2, 2, PixelFormat::Bgr0, 3), 18, false, 3),
+          cutShort(rbmImage(patternPicture(3, 2, PixelFormat::Rgb565, 4), 16, false, 4), 8)};
+}
+
+// The picture the image shows, as the browser decodes it.
+inline Picture decoded(const RbmImage& image) {
+  return *DecodeBitmap(image.pixels, static_cast<std::uint8_t>(image.header.BitFormat), image.header.Width,
+                       image.header.Height, [](CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); });
+}
+
+// The picture as a replacement stores it: unpacked at `bitFormat`.
+inline std::vector<std::uint8_t> unpacked(Picture picture, std::uint8_t bitFormat) {
+  const auto stream = EncodeBitmap(picture, bitFormat, false, [](CodecMessage m) { ADD_FAILURE() << "codec message " << int(m); });
+  return {stream->bytes().begin(), stream->bytes().end()};
 }
 
 // Offsets of the records of `images` laid out back to back behind the index.

@@ -123,25 +123,32 @@ TEST(RbmSpliceTest, TheOnlyImageOfAnArchiveGrows) {
   EXPECT_EQ(slice(after, 68, after.size()), newPixels);
 }
 
+const Bytes gap = {'G', 'A', 'P', '!'};
+const Bytes tail = {'T', 'A', 'I', 'L', '.'};
+
+// Four images: records out of index order with a gap before two of them and a tail behind
+// the last, and image 4's entry at `strayOffset`, far beyond the file.
+Bytes outOfOrder(std::uint32_t strayOffset) {
+  return Fields{}
+      .u32(0).u32(256).u32(4)
+      .u32(256).u32(1).u32(136).u32(88)       // image 1: the middle record
+      .u32(256).u32(2).u32(76).u32(56)        // image 2: the first record
+      .u32(256).u32(3).u32(228).u32(48)       // image 3: the last record
+      .u32(0).u32(4).u32(strayOffset).u32(0)  // image 4: nowhere
+      .raw(imageHeader(2, 16, 4, 2)).pixels(16, 2)  // at 76
+      .raw(gap)                                     // at 132
+      .raw(imageHeader(1, 48, 4, 6)).pixels(48, 1)  // at 136
+      .raw(gap)                                     // at 224
+      .raw(imageHeader(3, 8, 2, 2)).pixels(8, 3)    // at 228
+      .raw(tail)                                    // at 276
+      .bytes;
+}
+
 // Records out of index order, a gap between two of them, bytes behind the last one and an
 // entry that points far beyond the file: whatever lies behind the replaced pixels moves
 // with them, whatever lies before them stays, and nothing is lost.
 TEST(RbmSpliceTest, RecordsOutOfOrderMoveByWhereTheyLie) {
-  const Bytes gap = {'G', 'A', 'P', '!'};
-  const Bytes tail = {'T', 'A', 'I', 'L', '.'};
-  const auto bytes = Fields{}
-                         .u32(0).u32(256).u32(4)
-                         .u32(256).u32(1).u32(136).u32(88)      // image 1: the middle record
-                         .u32(256).u32(2).u32(76).u32(56)       // image 2: the first record
-                         .u32(256).u32(3).u32(228).u32(48)      // image 3: the last record
-                         .u32(0).u32(4).u32(0xFFFFFFF0).u32(0)  // image 4: nowhere
-                         .raw(imageHeader(2, 16, 4, 2)).pixels(16, 2)  // at 76
-                         .raw(gap)                                // at 132
-                         .raw(imageHeader(1, 48, 4, 6)).pixels(48, 1)  // at 136
-                         .raw(gap)                                // at 224
-                         .raw(imageHeader(3, 8, 2, 2)).pixels(8, 3)    // at 228
-                         .raw(tail)                               // at 276
-                         .bytes;
+  const auto bytes = outOfOrder(0xFFFFFFF0);
   ASSERT_EQ(bytes.size(), 281u);
 
   const auto newPixels = stream(80, 0x70);  // 32 bytes more
@@ -209,6 +216,103 @@ TEST(RbmSpliceTest, RefusesWhatItCannotSpliceSafely) {
         EXPECT_EQ(std::string(e.what()), c.message);
       }
     }
+  }
+}
+
+Bytes spliceAll(const Bytes& archive, const std::vector<RbmReplacement>& replacements) {
+  return RbmSplice(archive, replacements).bytes();
+}
+
+// Images 1 and 3 of the three: the first 50 bytes shorter, the last 30 bytes longer.
+TEST(RbmSpliceTest, SeveralImagesAreSplicedInOnePass) {
+  const auto before = threeImages();
+  const auto first = stream(150, 0xA0);
+  const auto third = stream(80, 0xB0);
+
+  auto front = slice(before, 0, 100);
+  writeU32le(front, 12 + 12, 190);       // entry 1's RecordSize: 40 + 150
+  writeU32le(front, 12 + 16 + 8, 250);   // entry 2's ImageOffset: 300 - 50
+  writeU32le(front, 12 + 32 + 8, 390);   // entry 3's ImageOffset: 440 - 50
+  writeU32le(front, 12 + 32 + 12, 120);  // entry 3's RecordSize: 40 + 80
+  writeU32le(front, 60 + 8, 150);        // image 1's ImageDataSize
+  auto middle = slice(before, 300, 480);
+  writeU32le(middle, 140 + 8, 80);       // image 3's ImageDataSize
+  const auto expected = joined({front, first, middle, third});
+
+  EXPECT_EQ(spliceAll(before, {{0, first}, {2, third}}), expected);
+  EXPECT_EQ(spliceAll(before, {{2, third}, {0, first}}), expected) << "in any order";
+  EXPECT_EQ(expected.size(), 510u);
+}
+
+// Replacing images together gives what replacing them one after the other gives, on an
+// archive with records out of index order, gaps, a tail and an entry beyond the file.
+TEST(RbmSpliceTest, ASpliceOfSeveralImagesIsTheirSplicesOneAfterTheOther) {
+  // Image 4's entry lies so far beyond the file that no move takes it round 2^32.
+  const auto bytes = outOfOrder(0x80000000);
+  const struct {
+    const char* name;
+    std::vector<std::size_t> images;
+    std::vector<std::size_t> lengths;
+  } cases[] = {
+      {"all three longer", {0, 1, 2}, {80, 20, 9}},
+      {"all three shorter", {2, 0, 1}, {0, 1, 15}},
+      {"one longer, one shorter, one the same", {1, 2, 0}, {300, 2, 48}},
+      {"the first and last records", {2, 1}, {100, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Bytes> streams;
+    std::vector<RbmReplacement> replacements;
+    auto oneByOne = bytes;
+    for (std::size_t i = 0; i < c.images.size(); ++i) streams.push_back(stream(c.lengths[i], std::uint8_t(0x40 * i)));
+    for (std::size_t i = 0; i < c.images.size(); ++i) {
+      replacements.push_back({c.images[i], streams[i]});
+      oneByOne = SpliceRBM(oneByOne, c.images[i], streams[i]);
+    }
+    EXPECT_EQ(spliceAll(bytes, replacements), oneByOne);
+  }
+}
+
+TEST(RbmSpliceTest, RefusesASpliceOfSeveralImagesWhenAnyCannotBeSpliced) {
+  auto runsOn = threeImages();
+  writeU32le(runsOn, 300 + 8, 101);  // image 2's data runs into image 3's header
+  const auto some = stream(10, 0);
+  const struct {
+    const char* name;
+    Bytes archive;
+    std::vector<RbmReplacement> replacements;
+    std::string message;
+  } cases[] = {
+      {"an image twice", threeImages(), {{0, some}, {2, some}, {0, some}}, "RBM image 1: given new pixel data twice"},
+      {"no such image", threeImages(), {{0, some}, {3, some}}, "There is no RBM image 4: the archive has 3 images"},
+      {"an overlapping record", runsOn, {{0, some}, {2, some}},
+       "RBM image 3: its record (offset 440, 90 bytes) overlaps the record of RBM image 2 (offset 300, 141 bytes): "
+       "replacing it would change RBM image 2 too"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      RbmSplice(c.archive, c.replacements);
+      ADD_FAILURE() << "spliced";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// Streams that each fit but together would pass 2^32 are refused before a byte is copied;
+// the streams are pages that are never read.
+TEST(RbmSpliceTest, SeveralImagesBeyond32BitOffsetsAreRefused) {
+  const testing::ZeroPages huge(std::size_t{5} << 29);  // 2.5 GiB
+  ASSERT_TRUE(huge.mapped());
+  const std::vector<RbmReplacement> replacements = {{1, huge.bytes()}, {2, huge.bytes()}};
+  try {
+    RbmSplice(threeImages(), replacements);
+    ADD_FAILURE() << "spliced";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "the new pixel data of 2 images would make the archive 5368709500 bytes long, more than its 32-bit "
+              "offsets can address");
   }
 }
 

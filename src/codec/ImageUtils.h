@@ -5,31 +5,28 @@
 //   16: 16-bit words, red 15-11, green 10-6 (top 5 of 6 bits), bit 5 = 0, blue 4-0, with
 //       optional run headers (count in bits 15-6, bit 5 = 1) each followed by one pixel word;
 //   18: 32-bit words, red 17-12, green 11-6, blue 5-0 (6 bits each), bits 31-18 = 0.
+// The codecs run on AVX2 or SSE2 vectors, the same bytes either way (see CodecPath.h).
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
-#include <string_view>
 
 #include "base/ByteStream.h"
 #include "base/Picture.h"
+#include "codec/PixelWords.h"
 
 namespace tolvane {
 
-// A message box that a codec asks its caller to show (no owner window).
-struct CodecMessage {
-  std::string_view text;
-  std::string_view caption;
-  bool errorIcon;
-};
+// Which message a codec asks its caller to show. The codecs only name it: the window
+// (ui/CodecMessages) shows its text and caption in a box without an owner.
+enum CodecMessage : std::uint8_t { kEncodeUnknownFormat, kDecodeUnknownFormat };
 
-inline constexpr CodecMessage kEncodeUnknownFormat{
-    "Unrecognized bitmap format, can't replace            ", "ERROR: Invalid Bitmap    ", true};
-inline constexpr CodecMessage kDecodeUnknownFormat{
-    "No se reconoce el formato de imagen", "Formato desconocido", false};
+using CodecMessageSink = std::function<void(CodecMessage)>;
 
-using CodecMessageSink = std::function<void(const CodecMessage&)>;
+// For callers that have ruled every message out beforehand (a BitFormat checked, or one the
+// codecs always take): a message that comes all the same is an Error.
+[[noreturn]] void failOnCodecMessage(CodecMessage message);
 
 inline constexpr std::uint8_t kBitFormat16 = 16;
 inline constexpr std::uint8_t kBitFormat18 = 18;
@@ -61,27 +58,5 @@ std::uint64_t pixelsTheStreamCanHold(std::uint64_t bytes, std::uint8_t bitFormat
 // demand a picture of a gigabyte, most of it the white of pixels never reached.
 void checkStreamProportion(std::uint64_t bytes, std::uint8_t bitFormat, std::uint32_t width,
                            std::uint32_t height);
-
-// The words of the two formats, one helper each. The conversions are templates so that
-// the codecs run the same formula on whole vectors of words.
-constexpr bool isRunHeader(std::uint16_t word) noexcept { return (word & 0x0020) != 0; }
-constexpr std::uint16_t runCount(std::uint16_t header) noexcept { return header >> 6; }
-constexpr std::uint16_t runHeader(std::uint16_t count) noexcept {
-  return static_cast<std::uint16_t>((count << 6) | 0x0020);
-}
-template <typename Word>
-constexpr Word pixelWord16(Word rgb565) noexcept {
-  return rgb565 & 0xFFDF;
-}
-template <typename Word>
-constexpr Word pixelWord18(Word bgr0) noexcept {
-  return (((bgr0 >> 18) & 0x3F) << 12) | (((bgr0 >> 10) & 0x3F) << 6) | ((bgr0 >> 2) & 0x3F);
-}
-template <typename Word>
-constexpr Word bgr0FromWord18(Word word) noexcept {
-  return ((word & 0x3F000) << 6) | ((word & 0xFC0) << 4) | ((word & 0x3F) << 2);
-}
-
-inline constexpr std::uint16_t kMaxRunCount = 1023;
 
 }  // namespace tolvane
