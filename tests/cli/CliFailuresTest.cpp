@@ -148,7 +148,7 @@ TEST_F(CliFailuresTest, UsageErrorsEndWithStatus2AndTheirReason) {
       {{"frobnicate"}, 2, usage("Unknown command \"frobnicate\" (one of container, rsr, rsrc2, picture, rbm)")},
       {{}, 2, usage("A command is needed: one of container, rsr, rsrc2, picture, rbm")},
       {{"rbm", "frob", path("x.rbm")}, 2, usage("Unknown command \"frob\" of rbm (one of list, export, replace, import)")},
-      {{"container"}, 2, usage("container needs a command: one of list, extract, pack")},
+      {{"container"}, 2, usage("container needs a command: one of list, extract, pack, put, rm")},
       {{"rbm", "export", path("x.rbm"), "--bogus"}, 2, usage("The following argument was not expected: --bogus")},
       {{"rsr", "strings", path("t.rsr")}, 2, usage("LANG is required")},
       {{"rsr", "set", path("t.rsr"), "0", "99999999999999999999", "x"}, 2,

@@ -383,11 +383,11 @@ TEST_F(ContainerCli, PackRefusesFoldersNestedDeeperThanTheReaderFollows) {
 TEST_F(ContainerCli, AnUnknownSubcommandIsNamedAsSuch) {
   const auto typo = runCli({"container", "lst", "x"});
   EXPECT_EQ(typo.status, 2);  // a usage error
-  EXPECT_NE(typo.err.find("Unknown command \"lst\" of container (one of list, extract, pack)"), std::string::npos)
+  EXPECT_NE(typo.err.find("Unknown command \"lst\" of container (one of list, extract, pack, put, rm)"), std::string::npos)
       << typo.err;
   const auto none = runCli({"container"});
   EXPECT_EQ(none.status, 2);
-  EXPECT_NE(none.err.find("container needs a command: one of list, extract, pack"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("container needs a command: one of list, extract, pack, put, rm"), std::string::npos) << none.err;
   for (const auto* group : {"rsr", "picture", "rbm", "rsrc2"}) {
     const auto other = runCli({group, "nope"});
     EXPECT_NE(other.err.find(std::string("Unknown command \"nope\" of ") + group), std::string::npos)
