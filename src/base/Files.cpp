@@ -38,15 +38,30 @@ FileFailure changedSinceListed(const std::filesystem::path& path, const std::str
   return FileFailure(path, "Cannot read " + quoted(path) + ": it changed after its folder was listed; " + how + ".");
 }
 
+// How `info` differs in kind from `listed` (a link, another kind); empty while it is of the
+// listed kind.
+std::string kindChange(const struct stat& info, const FolderEntry& listed) {
+  if (S_ISLNK(info.st_mode)) return "it is now a symbolic link, which is not followed";
+  const bool stillThatKind = listed.kind == FolderEntry::Kind::Folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+  return stillThatKind ? "" : "it is now " + kindName(info.st_mode);
+}
+
 // How the thing at `name` differs from `listed`, when something else stands there now
 // (nothing, a link, another kind); empty while it is still of the listed kind.
 std::string changeOfKind(int folder, const FolderEntry& listed) {
   struct stat info{};
   if (::fstatat(folder, listed.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? "it is gone" : std::strerror(errno);
-  if (S_ISLNK(info.st_mode)) return "it is now a symbolic link, which is not followed";
-  const bool stillThatKind = listed.kind == FolderEntry::Kind::Folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
-  return stillThatKind ? "" : "it is now " + kindName(info.st_mode);
+  return kindChange(info, listed);
+}
+
+std::string otherOfItsKind(const FolderEntry& listed) {
+  return listed.kind == FolderEntry::Kind::Folder ? "another folder stands at its name now"
+                                                  : "another file stands at its name now";
+}
+
+std::string lengthChange(const FolderEntry& listed, std::uint64_t size) {
+  return "it was " + std::to_string(listed.size) + " bytes long then and is " + std::to_string(size) + " bytes now";
 }
 
 FolderEntry::Kind entryKind(mode_t mode) {
@@ -228,7 +243,7 @@ FolderReader FolderReader::subfolder(const FolderEntry& listed) const {
   }
   struct stat info{};
   if (::fstat(sub.get(), &info) != 0) throw FileFailure(where, "Cannot open folder " + quoted(where) + ". " + std::strerror(errno));
-  if (identityOf(info) != listed.identity) throw changedSinceListed(where, "another folder stands at its name now");
+  if (identityOf(info) != listed.identity) throw changedSinceListed(where, otherOfItsKind(listed));
   return FolderReader(std::move(sub), where);
 }
 
@@ -246,12 +261,22 @@ InputFile FolderReader::file(const FolderEntry& listed) const {
   struct stat info{};
   if (::fstat(fd.get(), &info) != 0) throw cannotOpen(where, errno);
   if (identityOf(info) != listed.identity || !S_ISREG(info.st_mode))
-    throw changedSinceListed(where, "another file stands at its name now");
+    throw changedSinceListed(where, otherOfItsKind(listed));
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size != listed.size)
-    throw changedSinceListed(where, "it was " + std::to_string(listed.size) + " bytes long then and is " +
-                                        std::to_string(size) + " bytes now");
+  if (size != listed.size) throw changedSinceListed(where, lengthChange(listed, size));
   return InputFile(where, std::move(fd), size, identityOf(info));
+}
+
+void FolderReader::requireAsListed(const FolderEntry& listed) const {
+  const auto where = path_ / listed.name;
+  struct stat info{};
+  if (::fstatat(fd_.get(), listed.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    throw changedSinceListed(where, errno == ENOENT ? "it is gone" : std::strerror(errno));
+  if (const auto change = kindChange(info, listed); !change.empty()) throw changedSinceListed(where, change);
+  if (identityOf(info) != listed.identity) throw changedSinceListed(where, otherOfItsKind(listed));
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (listed.kind == FolderEntry::Kind::File && size != listed.size)
+    throw changedSinceListed(where, lengthChange(listed, size));
 }
 
 void FileSink::write(std::span<const std::uint8_t> bytes) {

@@ -109,6 +109,10 @@ public:
   std::vector<FolderEntry> list() const;
   FolderReader subfolder(const FolderEntry& listed) const;
   InputFile file(const FolderEntry& listed) const;
+  // Refused as subfolder() and file() refuse it when the name no longer leads to what the
+  // listing found there (the same folder, or the same file of the listed length): for a
+  // check after its bytes were taken, without opening it again.
+  void requireAsListed(const FolderEntry& listed) const;
 
 private:
   FolderReader(FileDescriptor fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}

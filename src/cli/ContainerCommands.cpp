@@ -22,6 +22,7 @@
 #include "container/ContainerTree.h"
 #include "container/Extraction.h"
 #include "container/FolderListing.h"
+#include "container/PackWriter.h"
 
 namespace fs = std::filesystem;
 using namespace tolvane;
@@ -185,13 +186,6 @@ void extractContainer(const ContainerOptions& o) {
 
 // ---- pack -------------------------------------------------------------------------
 
-std::uint64_t countFiles(const FolderReader& folder, PackRule rule) {
-  const auto listing = listFolder(folder, rule);
-  std::uint64_t count = listing.files.size();
-  for (const auto& sub : listing.folders) count += countFiles(folder.subfolder(sub.listed), rule);
-  return count;
-}
-
 // One line per entry left out, then their count, on stderr.
 void reportLeftOut(const std::vector<LeftOut>& leftOut, PackRule rule) {
   if (leftOut.empty()) return;
@@ -202,23 +196,20 @@ void reportLeftOut(const std::vector<LeftOut>& leftOut, PackRule rule) {
 
 void packFolder(const ContainerOptions& o) {
   const auto rule = o.all ? PackRule::All : PackRule::Usual;
-  std::optional<ProgressBar> bar;
-  if (ProgressBar::wanted()) bar.emplace("Packing", countFiles(FolderReader::open(o.folder), rule));
-  const auto built = buildContainer(
-      o.folder,
-      [&bar](std::string_view) {
-        if (bar) bar->step();
-      },
-      rule);
-  bar.reset();
+  const auto plan = planContainer(o.folder, rule);
   const auto name = packedFolderName(o.folder);
   const auto beside = fs::absolute(o.folder).lexically_normal() / ".." /
-                      (name.string() + (built.system ? ".cnt" : ".bin"));
+                      (name.string() + (plan.system ? ".cnt" : ".bin"));
   const auto target = o.output ? *o.output : beside.lexically_normal();
-  built.save(target);
+  std::optional<ProgressBar> bar;
+  if (ProgressBar::wanted()) bar.emplace("Packing", plan.fileCount);
+  saveContainer(plan, target, [&bar](std::string_view) {
+    if (bar) bar->step();
+  });
+  bar.reset();
   cli::reportWritten(target);
-  reportLeftOut(built.leftOut, rule);
-  std::cout << sizeText(built.totalSize()) << "\n";
+  reportLeftOut(plan.leftOut, rule);
+  std::cout << sizeText(plan.totalSize()) << "\n";
 }
 
 // ---- put, rm ----------------------------------------------------------------------

@@ -1,12 +1,17 @@
 #include "container/ContainerBuilder.h"
 
-#include <algorithm>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "base/LittleEndian.h"
 #include "container/ContainerFormat.h"
 #include "container/FolderListing.h"
+#include "container/PackWriter.h"
 
 namespace tolvane {
 namespace {
@@ -19,30 +24,6 @@ void requireBelowLimit(std::uint64_t size, const std::filesystem::path& where) {
                       " bytes or more): " + where.string());
 }
 
-// Appends the listed file's bytes and 0 to 3 zero bytes up to a multiple of 4 to the data
-// area, reading straight into it; returns its length. A file that changed since the listing,
-// or while it is read, is refused: its entry would not say what the container holds.
-// `containerSize` is the size of the container so far.
-std::uint32_t appendFile(const FolderReader& folder, const FolderEntry& listed, DataArea& data,
-                         std::uint64_t containerSize) {
-  const auto path = folder.path() / listed.name;
-  if (listed.size >= kLimit)
-    throw PackRefused("File too large for a container (" + std::to_string(listed.size) +
-                      " bytes, at most 4294967295): " + path.string());
-  requireBelowLimit(containerSize + paddedLength(listed.size), path);
-  const InputFile file = folder.file(listed);
-  const auto size = static_cast<std::size_t>(listed.size);
-  const auto padded = static_cast<std::size_t>(paddedLength(size));
-  const auto bytes = data.extend(padded);
-  const std::size_t done = file.readAt(0, bytes.first(size));
-  if (const auto now = file.currentSize(); done != size || now != size)
-    throw Error("Cannot read \"" + path.string() + "\": it changed while it was read; it was " +
-                std::to_string(size) + " bytes long when it was opened and is " + std::to_string(now) +
-                " bytes now.");
-  std::fill(bytes.begin() + size, bytes.end(), std::uint8_t{0});
-  return static_cast<std::uint32_t>(size);
-}
-
 // Readers stop at kMaxContainerDepth levels, so nothing deeper is packed.
 void requireReadableDepth(unsigned depth, const std::filesystem::path& folder) {
   if (depth > kMaxContainerDepth)
@@ -50,22 +31,35 @@ void requireReadableDepth(unsigned depth, const std::filesystem::path& folder) {
                       " levels cannot be read back from a container: " + folder.string());
 }
 
-}  // namespace
+// Gives the listed file its place in the data area; returns its length. `containerSize` is
+// the size of the container so far.
+std::uint32_t placeFile(const FolderReader& folder, const FolderEntry& listed, PackPlan& plan, OffsetList& offsets) {
+  const auto path = folder.path() / listed.name;
+  if (listed.size >= kLimit)
+    throw PackRefused("File too large for a container (" + std::to_string(listed.size) +
+                      " bytes, at most 4294967295): " + path.string());
+  requireBelowLimit(plan.directory.size() + plan.dataSize + paddedLength(listed.size), path);
+  offsets.push_back(static_cast<std::uint32_t>(plan.dataSize));
+  plan.dataSize += paddedLength(listed.size);
+  ++plan.fileCount;
+  return static_cast<std::uint32_t>(listed.size);
+}
 
-namespace {
-
-// `inside` is the folder's path relative to the packed folder.
-std::uint32_t writeDirectory(const FolderReader& folder, const std::filesystem::path& inside, ByteStream& directory,
-                             DataArea& data, std::uint32_t parentRecord, OffsetList& offsets, PackWalk& walk,
+// Appends the folder's record to the directory stream, its subfolders' records after its
+// own, and notes in `planned` what is packed of it; returns the offset of its record. File
+// entries keep DataOffset 0: fixDataOffsets fills them in. `inside` is the folder's path
+// relative to the packed folder, `depth` its level (1 for the packed folder).
+std::uint32_t writeDirectory(const FolderReader& folder, const std::filesystem::path& inside, PlannedFolder& planned,
+                             std::uint32_t parentRecord, OffsetList& offsets, PackPlan& plan, PackRule rule,
                              unsigned depth) {
   requireReadableDepth(depth, folder.path());
-  auto listing = listFolder(folder, walk.rule);
+  auto listing = listFolder(folder, rule);
   for (auto& leftOut : listing.leftOut)
-    walk.leftOut.push_back({inside / leftOut.path, std::move(leftOut.reason)});
+    plan.leftOut.push_back({inside / leftOut.path, std::move(leftOut.reason)});
   const TDirRecord record{parentRecord, static_cast<std::uint32_t>(listing.folders.size()),
                           static_cast<std::uint32_t>(listing.files.size())};
-  requireBelowLimit(directory.size() + TDirRecord::kSize + record.entriesSize() + data.size(),
-                    folder.path());
+  auto& directory = plan.directory;
+  requireBelowLimit(directory.size() + TDirRecord::kSize + record.entriesSize() + plan.dataSize, folder.path());
 
   const auto recordOffset = static_cast<std::uint32_t>(directory.size());
   directory.seekToEnd();
@@ -73,44 +67,32 @@ std::uint32_t writeDirectory(const FolderReader& folder, const std::filesystem::
   // Room for all entries at once: they are written in place as the walk fills them in.
   directory.resize(directory.size() + static_cast<std::size_t>(record.entriesSize()));
 
+  planned.folders.reserve(listing.folders.size());
   for (const auto& sub : listing.folders) {
     const auto slot = directory.position();
     TDirEntry entry{nameField(sub.name), 0};
-    entry.RecordOffset = writeDirectory(folder.subfolder(sub.listed), inside / sub.listed.name, directory, data,
-                                        recordOffset, offsets, walk, depth + 1);
+    auto& plannedSub = planned.folders.emplace_back(PlannedFolder{sub.listed, {}, {}});
+    entry.RecordOffset = writeDirectory(folder.subfolder(sub.listed), inside / sub.listed.name, plannedSub,
+                                        recordOffset, offsets, plan, rule, depth + 1);
     directory.seek(slot);
     entry.write(directory);
   }
-  for (const auto& file : listing.files) {
-    if (walk.progress) walk.progress(file.name);
-    TFileEntry entry{nameField(file.name), 0, 0};
-    offsets.push_back(static_cast<std::uint32_t>(data.size()));
-    entry.Size = appendFile(folder, file.listed, data, directory.size() + data.size());
-    entry.write(directory);
-  }
+  for (const auto& file : listing.files)
+    TFileEntry{nameField(file.name), 0, placeFile(folder, file.listed, plan, offsets)}.write(directory);
+  planned.files = std::move(listing.files);
   return recordOffset;
 }
 
-}  // namespace
-
-std::uint32_t WriteDirectory(const std::filesystem::path& relative,
-                             const std::filesystem::path& base, ByteStream& directory,
-                             DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,
-                             PackWalk& walk, unsigned depth) {
-  std::filesystem::path inside;  // `relative` below the packed folder's own name
-  for (auto part = std::next(relative.begin()); part != relative.end(); ++part) inside /= *part;
-  return writeDirectory(FolderReader::open(base / relative), inside, directory, data, parentRecord, offsets, walk,
-                        depth);
-}
-
-void FixDataOffsets(ByteStream& directory, OffsetList& offsets, std::uint32_t recordOffset) {
+// Gives every file entry below the record its final DataOffset, taking the offsets in the
+// order writeDirectory placed the bytes.
+void fixDataOffsets(ByteStream& directory, OffsetList& offsets, std::uint32_t recordOffset) {
   const auto resume = directory.position();
   directory.seek(recordOffset);
   const auto record = TDirRecord::read(directory);
   for (std::uint32_t i = 0; i < record.DirCount; ++i) {
     std::array<std::uint8_t, TDirEntry::kSize> bytes;
     directory.read(bytes);
-    FixDataOffsets(directory, offsets, TDirEntry::read(bytes).RecordOffset);
+    fixDataOffsets(directory, offsets, TDirEntry::read(bytes).RecordOffset);
   }
   for (std::uint32_t i = 0; i < record.FileCount; ++i) {
     const auto slot = directory.position();
@@ -123,22 +105,29 @@ void FixDataOffsets(ByteStream& directory, OffsetList& offsets, std::uint32_t re
   directory.seek(resume);
 }
 
-std::uint32_t BuiltContainer::totalSize() const {
-  return static_cast<std::uint32_t>(directory.size() + data.size());
+// An unnamed file in memory, for a container built there by the writer that writes files.
+FileDescriptor memoryFile(const std::filesystem::path& folder) {
+  FileDescriptor fd(::memfd_create("container", MFD_CLOEXEC));
+  if (fd.get() < 0) throw Error("Cannot pack " + folder.string() + " in memory. " + std::strerror(errno));
+  return fd;
 }
 
-std::vector<std::uint8_t> BuiltContainer::bytes() const {
-  std::vector<std::uint8_t> all(directory.bytes().begin(), directory.bytes().end());
-  const auto rest = data.bytes();
-  all.insert(all.end(), rest.begin(), rest.end());
-  return all;
+std::vector<std::uint8_t> readBack(const FileDescriptor& fd, std::uint64_t size, const std::filesystem::path& folder) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw Error("Cannot pack " + folder.string() + " in memory. " + std::strerror(got < 0 ? errno : EIO));
+    done += static_cast<std::size_t>(got);
+  }
+  return bytes;
 }
 
-void BuiltContainer::save(const std::filesystem::path& path) const {
-  replaceFile(path, [this](FileSink& sink) {
-    sink.write(directory.bytes());
-    data.writeTo(sink);
-  });
+}  // namespace
+
+std::uint32_t PackPlan::totalSize() const {
+  return static_cast<std::uint32_t>(directory.size() + dataSize);
 }
 
 std::filesystem::path packedFolderName(const std::filesystem::path& folder) {
@@ -147,26 +136,33 @@ std::filesystem::path packedFolderName(const std::filesystem::path& folder) {
   return path.filename();
 }
 
-BuiltContainer buildContainer(const std::filesystem::path& folder, const PackProgress& progress, PackRule rule) {
+PackPlan planContainer(const std::filesystem::path& folder, PackRule rule) {
   const auto ownName = packedFolderName(folder);
   const auto base = (std::filesystem::absolute(folder).lexically_normal() / "..").lexically_normal();
-  BuiltContainer built;
-  built.system = ownName.string() == "System";
-  auto& directory = built.directory;
-  TContainerHeader{1, built.system ? TContainerHeader::kSystemKind : TContainerHeader::kOtherKind}
-      .write(directory);
+  PackPlan plan{{}, ownName.string() == "System", {}, FolderReader::open(base / ownName), {}, 0, 0};
+  auto& directory = plan.directory;
+  TContainerHeader{1, plan.system ? TContainerHeader::kSystemKind : TContainerHeader::kOtherKind}.write(directory);
   TDirEntry{nameField(containerNameFor(ownName.string(), folder)), kBuiltRootRecordOffset}.write(directory);
   directory.writeU32le(0);  // TotalSize, filled in below
   directory.writeU32le(0);  // reserved
 
   OffsetList offsets;
-  PackWalk walk{rule, progress, {}};
-  WriteDirectory(ownName, base, directory, built.data, 0, offsets, walk);
-  built.leftOut = std::move(walk.leftOut);
-  requireBelowLimit(directory.size() + built.data.size(), folder);
-  FixDataOffsets(directory, offsets, kBuiltRootRecordOffset);
-  writeU32le(directory.mutableBytes(), kBuiltTotalSizeOffset, built.totalSize());
-  return built;
+  writeDirectory(plan.folder, {}, plan.root, 0, offsets, plan, rule, 1);
+  requireBelowLimit(directory.size() + plan.dataSize, folder);
+  fixDataOffsets(directory, offsets, kBuiltRootRecordOffset);
+  writeU32le(directory.mutableBytes(), kBuiltTotalSizeOffset, plan.totalSize());
+  return plan;
+}
+
+void BuiltContainer::save(const std::filesystem::path& path) const { replaceFile(path, whole); }
+
+BuiltContainer buildContainer(const std::filesystem::path& folder, const PackProgress& progress, PackRule rule) {
+  auto plan = planContainer(folder, rule);
+  const auto memory = memoryFile(folder);
+  FileSink sink(memory.get(), folder);
+  writeContainer(plan, sink, progress);
+  auto whole = readBack(memory, plan.totalSize(), folder);
+  return {std::move(plan.directory), plan.system, std::move(plan.leftOut), std::move(whole)};
 }
 
 std::string sizeText(std::uint32_t totalSize) {

@@ -10,12 +10,14 @@
 #include "base/ByteStream.h"
 #include "base/Errors.h"
 #include "base/Files.h"
-#include "container/DataArea.h"
 #include "container/FolderListing.h"
 
-// Packing a folder from disk into a new container, assembled in memory in two parts: the
-// directory stream (header, root entry, TotalSize, reserved word, every directory record
-// with its entries) and the data area (the files' bytes, each starting at a multiple of 4).
+// Packing a folder from disk into a new container in two steps. Planning lists the folder
+// and lays out the directory stream (header, root entry, TotalSize, reserved word, every
+// directory record with its entries, every DataOffset final), which is all that is held in
+// memory. Writing (PackWriter.h) puts that stream into the file, then each file's bytes in
+// the order of the entries' DataOffsets (post-order), each at a multiple of 4 behind 0 to 3
+// zero bytes of the file before.
 namespace tolvane {
 
 // A folder that cannot be packed: a name longer than 44 bytes or not representable in
@@ -26,45 +28,49 @@ public:
   using Error::Error;
 };
 
-// Data-stream positions of the packed files, in the order their bytes were appended.
+// Data-stream positions of the packed files, in the order their bytes are written.
 using OffsetList = std::deque<std::uint32_t>;
 
-// Called with each file's name (Windows-1252) before it is packed.
+// Called with each file's name (Windows-1252) when it is packed.
 using PackProgress = std::function<void(std::string_view name)>;
 
-// How a build walks the folder: which entries it packs, whom it tells of each file, and
-// where it notes the entries it leaves out.
-struct PackWalk {
-  PackRule rule = PackRule::Usual;
-  PackProgress progress;  // may be empty
-  std::vector<LeftOut> leftOut;  // paths relative to the packed folder, in packing order
+// A folder as its listing found it, with what is packed of it.
+struct PlannedFolder {
+  FolderEntry listed;  // as its parent's listing found it; unused for the packed folder
+  std::vector<PlannedFolder> folders;
+  std::vector<ListedEntry> files;
 };
 
-// Packs base / relative at the end of the directory stream, its subfolders' records after
-// its own; returns the offset of the TDirRecord it wrote. `relative` starts with the packed
-// folder's own name. File entries keep DataOffset 0: FixDataOffsets fills them in. What
-// walk.rule leaves out is added to walk.leftOut. `depth` is the folder's level, 1 for the packed folder;
-// a folder below kMaxContainerDepth levels is refused (PackRefused). Folders and files are
-// read through the folders they were listed in (FolderReader): one that is removed,
-// replaced, turned into a link or changes its length while the folder is packed ends the
-// build with an Error naming it.
-std::uint32_t WriteDirectory(const std::filesystem::path& relative,
-                             const std::filesystem::path& base, ByteStream& directory,
-                             DataArea& data, std::uint32_t parentRecord, OffsetList& offsets,
-                             PackWalk& walk, unsigned depth = 1);
-
-// Gives every file entry below the record its final DataOffset, taking the offsets in the
-// order WriteDirectory appended the bytes.
-void FixDataOffsets(ByteStream& directory, OffsetList& offsets, std::uint32_t recordOffset);
-
-struct BuiltContainer {
+// A container laid out but not yet written: its directory stream, and the folders and
+// files whose bytes go behind it, as their listings found them.
+struct PackPlan {
   ByteStream directory;
-  DataArea data;
-  bool system = false;  // packed from a folder named exactly "System"
+  bool system = false;           // packed from a folder named exactly "System"
   std::vector<LeftOut> leftOut;  // relative to the packed folder, in packing order
+  FolderReader folder;           // the packed folder, open since it was listed
+  PlannedFolder root;
+  std::uint64_t fileCount = 0;
+  std::uint64_t dataSize = 0;    // the files' bytes with their padding
 
   std::uint32_t totalSize() const;
-  std::vector<std::uint8_t> bytes() const;
+};
+
+// Lists `folder` and everything below it that `rule` packs and lays the container out.
+// Nothing but the listings is read. PackRefused for what cannot be packed (FolderListing.h,
+// and names, sizes and depths the format cannot hold); an Error naming a folder that cannot
+// be listed or that changes while it is listed.
+PackPlan planContainer(const std::filesystem::path& folder, PackRule rule = PackRule::Usual);
+
+// A container built whole in memory (tests, fuzzing, small trees): planned and written as
+// `container pack` writes one.
+struct BuiltContainer {
+  ByteStream directory;
+  bool system = false;
+  std::vector<LeftOut> leftOut;
+  std::vector<std::uint8_t> whole;
+
+  std::uint32_t totalSize() const { return static_cast<std::uint32_t>(whole.size()); }
+  std::vector<std::uint8_t> bytes() const { return whole; }
   // Replaces the file atomically with the container.
   void save(const std::filesystem::path& path) const;
 };

@@ -1,8 +1,10 @@
 // "Create new resource file": packs a folder from disk into a new container.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "container/ContainerBuilder.h"
+#include "container/PackWriter.h"
 #include "container/ExplorerPage.h"
 #include "ui/PathText.h"
 #include "ui/QtText.h"
@@ -40,22 +42,25 @@ void ExplorerPage::NewRSRCBtnClick() {
     SaveDialog1.filter = QStringLiteral("BIN files         (*.bin) | *.bin");
     SaveDialog1.defaultExt = QStringLiteral("BIN");
   }
-  BuiltContainer built;
+  std::optional<PackPlan> plan;
   try {
-    built = buildContainer(path, [this](std::string_view name) {
-      ui->Memo1->appendPlainText(QStringLiteral("Guardando ") + fromCp1252(name));
-      platform_.processMessages();
-    });
+    plan.emplace(planContainer(path));
   } catch (const PackRefused& refused) {
     platform_.messageBox(window(), QString::fromUtf8(refused.what()), QStringLiteral("ERROR"),
                          MsgIcon::Error, MsgButtons::Ok);
     return;
   }
-  platform_.messageBox(window(), QString::fromUtf8(sizeText(built.totalSize())),
+  // Each file is named, and one that changed since the listing found, before the size is
+  // shown; its bytes are copied once the target is chosen.
+  checkPackedFiles(*plan, [this](std::string_view name) {
+    ui->Memo1->appendPlainText(QStringLiteral("Guardando ") + fromCp1252(name));
+    platform_.processMessages();
+  });
+  platform_.messageBox(window(), QString::fromUtf8(sizeText(plan->totalSize())),
                        QStringLiteral("Size  "), MsgIcon::None, MsgButtons::Ok);
   if (!platform_.executeSave(SaveDialog1, window())) return;
-  built.save(toPath(SaveDialog1.fileName));
-  if (!built.leftOut.empty())
-    platform_.messageBox(window(), leftOutText(built.leftOut), QStringLiteral("Left out"), MsgIcon::Information,
+  saveContainer(*plan, toPath(SaveDialog1.fileName), nullptr);
+  if (!plan->leftOut.empty())
+    platform_.messageBox(window(), leftOutText(plan->leftOut), QStringLiteral("Left out"), MsgIcon::Information,
                          MsgButtons::Ok);
 }

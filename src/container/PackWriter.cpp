@@ -1,0 +1,82 @@
+#include "container/PackWriter.h"
+
+#include <algorithm>
+
+#include "container/ContainerFormat.h"
+#include "container/PackReadAhead.h"
+#include "container/PackSteps.h"
+
+namespace tolvane {
+namespace {
+
+// Small files' bytes gathered into large writes.
+class GatheredWrites {
+public:
+  explicit GatheredWrites(FileSink& sink) : sink_(sink) { pending_.reserve(kPiece); }
+
+  void write(std::span<const std::uint8_t> bytes) {
+    if (pending_.size() + bytes.size() > kPiece) flush();
+    if (bytes.size() >= kPiece) return sink_.write(bytes);
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  }
+  void zeros(std::size_t count) { pending_.resize(pending_.size() + count, 0); }
+  void flush() {
+    if (!pending_.empty()) sink_.write(pending_);
+    pending_.clear();
+  }
+
+private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  FileSink& sink_;
+  std::vector<std::uint8_t> pending_;
+};
+
+}  // namespace
+
+void writeContainer(const PackPlan& plan, FileSink& sink, const PackProgress& progress) {
+  sink.write(plan.directory.bytes());
+  const auto steps = packSteps(plan.root);
+  PackReadAhead ahead(steps, plan.folder);
+  GatheredWrites out(sink);
+  for (std::size_t i = 0; i < steps.steps.size(); ++i) {
+    const auto& step = steps.steps[i];
+    auto prepared = ahead.take(i);
+    if (step.file && progress) progress(step.file->name);
+    if (prepared.failure) prepared = ahead.prepareAgain(i);
+    if (step.file) {
+      const auto size = step.listed->size;
+      if (prepared.file) {
+        out.flush();
+        sink.copy(*prepared.file, 0, size);
+      } else {
+        out.write(prepared.bytes);
+      }
+      out.zeros(static_cast<std::size_t>(paddedLength(size) - size));
+    }
+    // Taken from what its listing found, and still that: nothing changed it meanwhile.
+    ahead.folder(step.file ? step.folder : step.parent)->requireAsListed(*step.listed);
+    ahead.done(i);
+  }
+  out.flush();
+}
+
+void saveContainer(const PackPlan& plan, const std::filesystem::path& target, const PackProgress& progress) {
+  replaceFile(target, [&](FileSink& sink) { writeContainer(plan, sink, progress); });
+}
+
+void checkPackedFiles(const PackPlan& plan, const PackProgress& progress) {
+  const auto steps = packSteps(plan.root);
+  OpenFolders folders(steps, plan.folder);
+  for (std::size_t i = 0; i < steps.steps.size(); ++i) {
+    const auto& step = steps.steps[i];
+    if (step.file) {
+      if (progress) progress(step.file->name);
+      folders.at(step.folder)->file(*step.listed);
+    } else {
+      folders.put(step.folder, folders.at(step.parent)->subfolder(*step.listed));
+    }
+    folders.done(i);
+  }
+}
+
+}  // namespace tolvane
