@@ -44,7 +44,19 @@ void releaseSlot(std::ptrdiff_t slot) {
   if (slot >= 0) slots[static_cast<std::size_t>(slot)].state.store(kFree, std::memory_order_release);
 }
 
+// InterruptsHeld alive in any thread, and an interrupt that came meanwhile: a thread that
+// holds interrupts keeps them from the other threads' handler too, so that no thread is
+// ended between making a named temporary file and telling the handler of it.
+std::atomic<int> heldAnywhere{0};
+std::atomic<int> deferred{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads and writes these");
+
 extern "C" void removeTemporariesAndEnd(int signal) {
+  if (heldAnywhere.load() > 0) {
+    deferred.store(signal);
+    // Looked at again: the last holder may have gone before it could see the deferred signal.
+    if (heldAnywhere.load() > 0) return;
+  }
   for (auto& slot : slots)
     if (slot.state.load(std::memory_order_acquire) == kLive) ::unlinkat(slot.folder, slot.name, 0);
   // The signal is held while its handler runs: raised again, it ends the program by its
@@ -81,9 +93,15 @@ void removeTemporariesOnInterrupt() {
 InterruptsHeld::InterruptsHeld() {
   const sigset_t held = interrupts();
   ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  heldAnywhere.fetch_add(1);
 }
 
-InterruptsHeld::~InterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+InterruptsHeld::~InterruptsHeld() {
+  // Sent to the process, not raised in this thread, which may keep interrupts held for good.
+  if (heldAnywhere.fetch_sub(1) == 1)
+    if (const int signal = deferred.exchange(0); signal != 0) ::kill(::getpid(), signal);
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 NamedTemporary::NamedTemporary(int folder, std::string name)
     : folder_(folder), name_(std::move(name)), slot_(claimSlot(folder_, name_)) {}

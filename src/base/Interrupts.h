@@ -14,8 +14,9 @@ namespace tolvane {
 // was started to ignore, or that has another handler already, keeps it.
 void removeTemporariesOnInterrupt();
 
-// Holds SIGINT and SIGTERM back in the calling thread while it lives: an interrupt that
-// comes meanwhile acts when it goes, so that the steps taken under it run to their end.
+// Holds SIGINT and SIGTERM back while it lives, in every thread (the calling thread blocks
+// them; another thread's handler defers them): an interrupt that comes meanwhile acts when the
+// last one held goes, so that the steps taken under it run to their end.
 class InterruptsHeld {
 public:
   InterruptsHeld();

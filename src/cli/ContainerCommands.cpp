@@ -175,12 +175,12 @@ void extractContainer(const ContainerOptions& o) {
     }
     leaves.insert(leaves.end(), found->begin(), found->end());
   }
-  Extractor extractor(container, o.into ? *o.into : extractionFolder(o.file));
   ProgressBar bar("Extracting", leaves.size());
-  for (const auto& leaf : leaves) {
-    if (!report(extractor.extract(leaf), leaf, container.size())) skipped = true;
-    bar.step();
-  }
+  extractLeaves(container, o.into ? *o.into : extractionFolder(o.file), leaves,
+                [&](const ContainerLeaf& leaf, const LeafOutcome& outcome) {
+                  if (!report(outcome, leaf, container.size())) skipped = true;
+                  bar.step();
+                });
   if (skipped) throw CLI::RuntimeError(cli::kExitFailed);
 }
 

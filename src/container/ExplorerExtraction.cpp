@@ -69,15 +69,12 @@ void ExplorerPage::ExtractAllBtnClick() {
   if (!leaves.empty()) {
     const auto path = toPath(OpenDialog1.fileName);
     const FileSource container(path);
-    Extractor extractor(container, extractionFolder(path));
     // A link in place of a folder refuses every entry below it: it is shown once.
     std::set<std::string> refusalsShown;
-    for (const auto& leaf : leaves) {
-      const auto outcome = extractor.extract(leaf);
-      if (outcome.result == LeafResult::Refused && !refusalsShown.insert(outcome.refusal).second)
-        continue;
+    extractLeaves(container, extractionFolder(path), leaves, [&](const ContainerLeaf&, const LeafOutcome& outcome) {
+      if (outcome.result == LeafResult::Refused && !refusalsShown.insert(outcome.refusal).second) return;
       reportExtraction(outcome);
-    }
+    });
   }
   platform_.messageBox(window(), QStringLiteral("Extraction complete. "), QStringLiteral("ZVQ"),
                        MsgIcon::Information, MsgButtons::Ok);

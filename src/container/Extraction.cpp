@@ -3,6 +3,7 @@
 #include "base/Cp1252.h"
 #include "base/DerivedNames.h"
 #include "base/Errors.h"
+#include "base/OrderedPool.h"
 
 namespace tolvane {
 
@@ -73,6 +74,22 @@ LeafOutcome Extractor::extract(const ContainerLeaf& leaf) {
     return {LeafResult::FileWritten, *target, {}};
   } catch (const RefusedTarget& refused) {
     return {LeafResult::Refused, *target, refused.what()};
+  }
+}
+
+void extractLeaves(const ByteSource& container, const std::filesystem::path& folder,
+                   std::span<const ContainerLeaf> leaves, const LeafReport& report) {
+  constexpr unsigned kThreads = 2;
+  constexpr std::size_t kLeavesAhead = 64;
+  std::vector<Extractor> extractors;
+  for (unsigned i = 0; i < kThreads; ++i) extractors.emplace_back(container, folder);
+  OrderedPool<LeafOutcome> pool(kThreads, leaves.size(), kLeavesAhead, [&](std::size_t index, unsigned thread) {
+    return extractors[thread].extract(leaves[index]);
+  });
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    auto outcome = pool.take(i);
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+    report(leaves[i], outcome.result);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,5 +82,16 @@ private:
   std::optional<FolderHandle> root_;
   std::vector<ChainFolder> chain_;  // the folders of the last leaf, from the top down
 };
+
+// Called on the calling thread with each leaf's outcome, in leaf order.
+using LeafReport = std::function<void(const ContainerLeaf& leaf, const LeafOutcome& outcome)>;
+
+// Writes `leaves` of `container` into `folder` as an Extractor does, spread over two threads
+// (each with an Extractor of its own) so that making files uses both cores; `report` hears of
+// each leaf in order. A leaf that fails (Extractor::extract throws) ends the extraction: the
+// leaves before it are reported, then its failure is thrown; of the leaves behind it, those a
+// thread had begun are written whole, the others not at all.
+void extractLeaves(const ByteSource& container, const std::filesystem::path& folder,
+                   std::span<const ContainerLeaf> leaves, const LeafReport& report);
 
 }  // namespace tolvane

@@ -3,14 +3,13 @@
 #include <string>
 
 #include "base/Errors.h"
-#include "base/Interrupts.h"
 
 namespace tolvane {
 namespace {
 
+constexpr unsigned kThreads = 2;
 constexpr std::size_t kStepsAhead = 256;
 constexpr std::uint64_t kHeldBytes = std::uint64_t{16} << 20;
-constexpr unsigned kThreads = 2;
 
 // A small file's bytes; refused when it ended before its listed length.
 std::vector<std::uint8_t> readSmallFile(const InputFile& file) {
@@ -25,51 +24,19 @@ std::vector<std::uint8_t> readSmallFile(const InputFile& file) {
 }  // namespace
 
 PackReadAhead::PackReadAhead(const PackSteps& steps, const FolderReader& packed)
-    : steps_(steps), folders_(steps, packed), failed_(steps.lastUse.size()), ring_(kStepsAhead) {
-  // Started with interrupts held, which they keep: an interrupt goes to the writing thread.
-  const InterruptsHeld held;
-  try {
-    for (unsigned i = 0; i < kThreads; ++i) threads_.emplace_back([this] { work(); });
-  } catch (...) {
-    stop();
-    throw;
-  }
-}
+    : steps_(steps),
+      folders_(steps, packed),
+      failed_(steps.lastUse.size()),
+      pool_(
+          kThreads, steps.steps.size(), kStepsAhead, [this](std::size_t index, unsigned) { return prepare(index); },
+          [](const PreparedStep& prepared) { return std::uint64_t{prepared.bytes.size()}; }, kHeldBytes) {}
 
-PackReadAhead::~PackReadAhead() { stop(); }
-
-void PackReadAhead::stop() {
+PackReadAhead::~PackReadAhead() {
   {
     const std::lock_guard lock(mutex_);
-    stopping_ = true;
+    stopping_ = true;  // frees a thread that waits for a folder
   }
   changed_.notify_all();
-  for (auto& thread : threads_) thread.join();
-  threads_.clear();
-}
-
-void PackReadAhead::work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] {
-      return stopping_ || next_ >= steps_.steps.size() || (next_ < taken_ + kStepsAhead && held_ < kHeldBytes);
-    });
-    if (stopping_ || next_ >= steps_.steps.size()) return;
-    const std::size_t index = next_++;
-    lock.unlock();
-    PreparedStep prepared;
-    try {
-      prepared = prepare(index);
-    } catch (...) {
-      prepared.failure = std::current_exception();
-    }
-    lock.lock();
-    const auto& step = steps_.steps[index];
-    if (!step.file && prepared.failure) failed_[step.folder] = true;
-    held_ += prepared.bytes.size();
-    ring_[index % kStepsAhead] = {true, std::move(prepared)};
-    changed_.notify_all();
-  }
 }
 
 std::shared_ptr<const FolderReader> PackReadAhead::awaitFolder(std::size_t slot) {
@@ -83,26 +50,31 @@ PreparedStep PackReadAhead::prepare(std::size_t index) {
   const auto& step = steps_.steps[index];
   PreparedStep prepared;
   if (!step.file) {
-    const auto parent = awaitFolder(step.parent);
-    auto opened = parent->subfolder(*step.listed);
-    const std::lock_guard lock(mutex_);
-    folders_.put(step.folder, std::move(opened));
+    try {
+      auto opened = awaitFolder(step.parent)->subfolder(*step.listed);
+      const std::lock_guard lock(mutex_);
+      folders_.put(step.folder, std::move(opened));
+    } catch (...) {
+      {
+        const std::lock_guard lock(mutex_);
+        failed_[step.folder] = true;
+      }
+      changed_.notify_all();
+      throw;
+    }
+    changed_.notify_all();
     return prepared;
   }
-  const auto folder = awaitFolder(step.folder);
-  auto file = folder->file(*step.listed);
+  auto file = awaitFolder(step.folder)->file(*step.listed);
   if (file.size() >= kKernelCopiedFileSize) prepared.file.emplace(std::move(file));
   else prepared.bytes = readSmallFile(file);
   return prepared;
 }
 
-PreparedStep PackReadAhead::take(std::size_t index) {
-  std::unique_lock lock(mutex_);
-  auto& slot = ring_[index % kStepsAhead];
-  changed_.wait(lock, [&] { return slot.ready; });
-  slot.ready = false;
-  held_ -= slot.prepared.bytes.size();
-  return std::move(slot.prepared);
+std::optional<PreparedStep> PackReadAhead::take(std::size_t index) {
+  auto outcome = pool_.take(index);
+  if (outcome.failure) return std::nullopt;
+  return std::move(outcome.result);
 }
 
 std::shared_ptr<const FolderReader> PackReadAhead::folder(std::size_t slot) {
@@ -111,12 +83,8 @@ std::shared_ptr<const FolderReader> PackReadAhead::folder(std::size_t slot) {
 }
 
 void PackReadAhead::done(std::size_t index) {
-  {
-    const std::lock_guard lock(mutex_);
-    folders_.done(index);
-    taken_ = index + 1;
-  }
-  changed_.notify_all();
+  const std::lock_guard lock(mutex_);
+  folders_.done(index);
 }
 
 }  // namespace tolvane

@@ -42,14 +42,14 @@ void writeContainer(const PackPlan& plan, FileSink& sink, const PackProgress& pr
     const auto& step = steps.steps[i];
     auto prepared = ahead.take(i);
     if (step.file && progress) progress(step.file->name);
-    if (prepared.failure) prepared = ahead.prepareAgain(i);
+    if (!prepared) prepared = ahead.prepareAgain(i);
     if (step.file) {
       const auto size = step.listed->size;
-      if (prepared.file) {
+      if (prepared->file) {
         out.flush();
-        sink.copy(*prepared.file, 0, size);
+        sink.copy(*prepared->file, 0, size);
       } else {
-        out.write(prepared.bytes);
+        out.write(prepared->bytes);
       }
       out.zeros(static_cast<std::size_t>(paddedLength(size) - size));
     }

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/Interrupts.h"
+
+// Work items 0..count-1 done by a few threads ahead of one consumer that takes the results
+// in order, each once. The threads run at most `ahead` items past the consumer, and stop
+// taking new ones while the results waiting weigh `budget` or more; they stop for good when
+// the pool goes, whatever made the consumer stop. They keep SIGINT and SIGTERM held, so that
+// an interrupt is handled by the consumer's thread.
+namespace tolvane {
+
+template <class Result>
+class OrderedPool {
+public:
+  struct Outcome {
+    Result result{};
+    std::exception_ptr failure;  // what the item threw
+  };
+  // Called on one of the threads, numbered from 0.
+  using Work = std::function<Result(std::size_t index, unsigned thread)>;
+  using Weight = std::function<std::uint64_t(const Result&)>;
+
+  OrderedPool(unsigned threads, std::size_t count, std::size_t ahead, Work work, Weight weight = {},
+              std::uint64_t budget = std::numeric_limits<std::uint64_t>::max())
+      : count_(count), work_(std::move(work)), weight_(std::move(weight)), budget_(budget), ring_(ahead) {
+    const InterruptsHeld held;  // inherited by each thread, which keeps it
+    try {
+      for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this, i] { run(i); });
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  OrderedPool(const OrderedPool&) = delete;
+  OrderedPool& operator=(const OrderedPool&) = delete;
+  ~OrderedPool() { stop(); }
+
+  // The outcome of item `index`, waiting for it; the next one to take.
+  Outcome take(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    auto& slot = ring_[index % ring_.size()];
+    changed_.wait(lock, [&] { return slot.ready; });
+    slot.ready = false;
+    held_ -= slot.weight;
+    taken_ = index + 1;
+    Outcome outcome = std::move(slot.outcome);
+    lock.unlock();
+    changed_.notify_all();
+    return outcome;
+  }
+
+private:
+  struct Slot {
+    bool ready = false;
+    std::uint64_t weight = 0;
+    Outcome outcome;
+  };
+
+  void run(unsigned thread) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] {
+        return stopping_ || next_ >= count_ || (next_ < taken_ + ring_.size() && held_ < budget_);
+      });
+      if (stopping_ || next_ >= count_) return;
+      const std::size_t index = next_++;
+      lock.unlock();
+      Outcome outcome;
+      try {
+        outcome.result = work_(index, thread);
+      } catch (...) {
+        outcome.failure = std::current_exception();
+      }
+      const std::uint64_t weight = weight_ && !outcome.failure ? weight_(outcome.result) : 0;
+      lock.lock();
+      held_ += weight;
+      ring_[index % ring_.size()] = {true, weight, std::move(outcome)};
+      changed_.notify_all();
+    }
+  }
+
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  const std::size_t count_;
+  const Work work_;
+  const Weight weight_;
+  const std::uint64_t budget_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> ring_;  // item i in ring_[i % size]
+  std::size_t next_ = 0;    // the next item a thread takes
+  std::size_t taken_ = 0;   // the next item the consumer takes
+  std::uint64_t held_ = 0;  // the weight of the results waiting
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace tolvane
