@@ -50,13 +50,16 @@ public:
   Outcome take(std::size_t index) {
     std::unique_lock lock(mutex_);
     auto& slot = ring_[index % ring_.size()];
-    changed_.wait(lock, [&] { return slot.ready; });
+    awaited_ = index;
+    ready_.wait(lock, [&] { return slot.ready; });
     slot.ready = false;
     held_ -= slot.weight;
     taken_ = index + 1;
     Outcome outcome = std::move(slot.outcome);
+    // Idle threads are woken once a quarter of the room is free, not for every item.
+    const bool wake = idle_ > 0 && mayTakeMore(ring_.size() / 4);
     lock.unlock();
-    changed_.notify_all();
+    if (wake) room_.notify_all();
     return outcome;
   }
 
@@ -67,12 +70,18 @@ private:
     Outcome outcome;
   };
 
+  bool mayTakeMore(std::size_t slack) const {
+    return next_ < count_ && next_ + slack < taken_ + ring_.size() && held_ < budget_;
+  }
+
   void run(unsigned thread) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] {
-        return stopping_ || next_ >= count_ || (next_ < taken_ + ring_.size() && held_ < budget_);
-      });
+      while (!stopping_ && next_ < count_ && !mayTakeMore(0)) {
+        ++idle_;
+        room_.wait(lock);
+        --idle_;
+      }
       if (stopping_ || next_ >= count_) return;
       const std::size_t index = next_++;
       lock.unlock();
@@ -86,7 +95,7 @@ private:
       lock.lock();
       held_ += weight;
       ring_[index % ring_.size()] = {true, weight, std::move(outcome)};
-      changed_.notify_all();
+      if (awaited_ == index) ready_.notify_one();
     }
   }
 
@@ -95,7 +104,7 @@ private:
       const std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     for (auto& thread : threads_) thread.join();
     threads_.clear();
   }
@@ -105,11 +114,14 @@ private:
   const Weight weight_;
   const std::uint64_t budget_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Slot> ring_;  // item i in ring_[i % size]
+  std::condition_variable ready_;  // the consumer waits for its item
+  std::condition_variable room_;   // the threads wait for room ahead of it
+  std::vector<Slot> ring_;         // item i in ring_[i % size]
   std::size_t next_ = 0;    // the next item a thread takes
   std::size_t taken_ = 0;   // the next item the consumer takes
   std::uint64_t held_ = 0;  // the weight of the results waiting
+  std::size_t awaited_ = std::numeric_limits<std::size_t>::max();  // the item the consumer waits for
+  unsigned idle_ = 0;       // threads waiting for room
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
