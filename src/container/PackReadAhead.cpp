@@ -12,13 +12,13 @@ constexpr std::size_t kStepsAhead = 256;
 constexpr std::uint64_t kHeldBytes = std::uint64_t{16} << 20;
 
 // A small file's bytes; refused when it ended before its listed length.
-std::vector<std::uint8_t> readSmallFile(const InputFile& file) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
-  if (const std::size_t done = file.readAt(0, bytes); done != bytes.size())
+void readSmallFile(const InputFile& file, PreparedStep& prepared) {
+  prepared.length = static_cast<std::size_t>(file.size());
+  prepared.memory = std::make_unique_for_overwrite<std::uint8_t[]>(prepared.length);
+  if (const std::size_t done = file.readAt(0, {prepared.memory.get(), prepared.length}); done != prepared.length)
     throw Error("Cannot read \"" + file.path().string() + "\": it changed while it was read; it was " +
-                std::to_string(bytes.size()) + " bytes long when it was opened and ended after " +
+                std::to_string(prepared.length) + " bytes long when it was opened and ended after " +
                 std::to_string(done) + " bytes.");
-  return bytes;
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ PackReadAhead::PackReadAhead(const PackSteps& steps, const FolderReader& packed)
       failed_(steps.lastUse.size()),
       pool_(
           kThreads, steps.steps.size(), kStepsAhead, [this](std::size_t index, unsigned) { return prepare(index); },
-          [](const PreparedStep& prepared) { return std::uint64_t{prepared.bytes.size()}; }, kHeldBytes) {}
+          [](const PreparedStep& prepared) { return std::uint64_t{prepared.length}; }, kHeldBytes) {}
 
 PackReadAhead::~PackReadAhead() {
   {
@@ -67,7 +67,7 @@ PreparedStep PackReadAhead::prepare(std::size_t index) {
   }
   auto file = awaitFolder(step.folder)->file(*step.listed);
   if (file.size() >= kKernelCopiedFileSize) prepared.file.emplace(std::move(file));
-  else prepared.bytes = readSmallFile(file);
+  else readSmallFile(file, prepared);
   return prepared;
 }
 

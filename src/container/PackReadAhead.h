@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/Files.h"
@@ -21,8 +22,12 @@ namespace tolvane {
 inline constexpr std::uint64_t kKernelCopiedFileSize = std::uint64_t{1} << 20;
 
 struct PreparedStep {
-  std::optional<InputFile> file;    // a file the writer copies by the kernel
-  std::vector<std::uint8_t> bytes;  // a small file's bytes
+  std::optional<InputFile> file;  // a file the writer copies by the kernel
+  // A small file's bytes, read into memory that is not cleared first.
+  std::unique_ptr<std::uint8_t[]> memory;
+  std::size_t length = 0;
+
+  std::span<const std::uint8_t> bytes() const { return {memory.get(), length}; }
 };
 
 class PackReadAhead {

@@ -49,7 +49,7 @@ void writeContainer(const PackPlan& plan, FileSink& sink, const PackProgress& pr
         out.flush();
         sink.copy(*prepared->file, 0, size);
       } else {
-        out.write(prepared->bytes);
+        out.write(prepared->bytes());
       }
       out.zeros(static_cast<std::size_t>(paddedLength(size) - size));
     }
