@@ -70,6 +70,8 @@ for page in tolvane tolvane-cli; do
   [ -z "$warnings" ] || { echo "$page(1) formats with warnings:"; echo "$warnings"; exit 1; }
   text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$file" 2>/dev/null)
   grep -q "^NAME" <<<"$text" || { echo "$page(1) does not format"; exit 1; }
+  width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
+  [ "$width" -le 80 ] || { echo "$page(1) has lines of $width columns in 80"; exit 1; }
   grep -q -- "--help" <<<"$text" || { echo "$page(1) lacks its options"; exit 1; }
   grep -q "^SEE ALSO" <<<"$text" || { echo "$page(1) lacks SEE ALSO"; exit 1; }
   grep -q "Tolvane ${version#tolvane }  " <<<"$text" || { echo "$page(1) does not name version ${version#tolvane }"; exit 1; }
