@@ -7,6 +7,7 @@
 # where it is, the new bytes go behind it). Prints the median wall times, their ratio to cp
 # and tolvane-cli's peak memory (max RSS). Needs /usr/bin/time and coreutils.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 cli=$(realpath "${1:?path to tolvane-cli}")
 runs=${2:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-put-bench.XXXXXX")
@@ -22,9 +23,6 @@ printf 'x' >>"$work/other.cnt"  # no longer the builder's layout
 rm -rf "$work/src"
 echo "container: $(stat -c %s "$work/built.cnt") bytes"
 
-# Runs a command under /usr/bin/time; prints "seconds kilobytes".
-measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; cat "$work/time"; }
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 put_built() { rm -f "$work/out.cnt"; sync; measure "$cli" -q container put "$work/built.cnt" System/new.bin "$work/new.bin" -o "$work/out.cnt"; }
 put_other() { rm -f "$work/out.cnt"; sync; measure "$cli" -q container put "$work/other.cnt" System/new.bin "$work/new.bin" -o "$work/out.cnt"; }
@@ -45,3 +43,7 @@ for f in put_built put_other rm_built; do
   awk -v n="$f" -v t="$t" -v c="$cp_time" -v p="$peak" \
     'BEGIN {printf "%-10s %.2f s, %.2f x cp, peak memory %.1f MiB\n", n, t, t / c, p / 1024}'
 done
+t=$(cut -d' ' -f1 "$work/put_built" | median)
+peak=$(cut -d' ' -f2 "$work/put_built" | sort -n | tail -1)
+bench_row "put 1 KB into 400 MB" "cp" "$t" "$cp_time" s "<= 1.5"
+bench_row "put peak memory" "64 MiB" "$(awk -v p="$peak" 'BEGIN {print p / 1024}')" 64 MiB "<= 1"

@@ -7,6 +7,7 @@
 # flushes, so "tar -cf + sync" is timed as well. Needs
 # /usr/bin/time, perl and coreutils' sync.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 cli=$(realpath "${1:?path to tolvane-cli}")
 runs=${2:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-bench.XXXXXX")
@@ -27,9 +28,6 @@ perl -e '
   }' "$work"
 echo "tree: $(find "$work/src/System" -type f | wc -l) files, $(du -sb "$work/src/System" | cut -f1) bytes"
 
-# Runs a command under /usr/bin/time; prints "seconds kilobytes".
-measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; cat "$work/time"; }
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 # Packing writes a new file each time, as packing a folder usually does.
 pack_ours() { rm -f "$work/out.cnt"; sync; measure "$cli" -q container pack "$work/src/System" -o "$work/out.cnt"; }
@@ -58,3 +56,6 @@ awk -v o="$po" -v t="$pt" 'BEGIN {printf "pack:    tolvane-cli %.2f s, tar -cf %
 awk -v o="$po" -v t="$pts" 'BEGIN {printf "pack:    tolvane-cli %.2f s, tar -cf + sync %.2f s, ratio %.2f\n", o, t, o / t}'
 awk -v o="$eo" -v t="$et" 'BEGIN {printf "extract: tolvane-cli %.2f s, tar -xf %.2f s, ratio %.2f\n", o, t, o / t}'
 awk -v p="$peak" -v s="$size" 'BEGIN {printf "pack peak memory: %.1f MB, %.2f x the container\n", p / 1024, p * 1024 / s}'
+bench_row "pack 20,000 files (200 MB)" "tar -cf" "$po" "$pt" s "<= 0.6"
+bench_row "extract them" "tar -xf" "$eo" "$et" s "<= 0.6"
+bench_row "pack peak memory, 200 MB" "64 MiB" "$(awk -v p="$peak" 'BEGIN {print p / 1024}')" 64 MiB "<= 1"

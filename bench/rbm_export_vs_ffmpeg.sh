@@ -6,6 +6,7 @@
 # tools alternate run by run; prints the median wall times and their ratio. Without ffmpeg
 # only tolvane-cli is timed. Needs /usr/bin/time and perl.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 cli=$(realpath "${1:?path to tolvane-cli}")
 runs=${2:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-bench.XXXXXX")
@@ -29,9 +30,6 @@ perl -e '
   }' "$work"
 echo "archive: $(stat -c %s "$work/frames.rbm") bytes, 300 images of 240 x 320"
 
-# Runs a command under /usr/bin/time; prints "seconds kilobytes".
-measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; cat "$work/time"; }
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 fresh() { rm -rf "$work/$1"; mkdir "$work/$1"; sync; }
 
 ours() { fresh out1; measure "$cli" -q rbm export "$work/frames.rbm" --into "$work/out1"; }
@@ -58,6 +56,7 @@ if [ "$have_ffmpeg" = yes ]; then
   [ "$(ls "$work/out2" | wc -l)" -eq 300 ] || { echo "ffmpeg wrote $(ls "$work/out2" | wc -l) files"; exit 1; }
   t=$(cut -d' ' -f1 "$work/theirs" | median)
   awk -v o="$o" -v t="$t" 'BEGIN {printf "ffmpeg -f rawvideo:    %.2f s, ratio %.2f\n", t, o / t}'
+  bench_row "rbm export of 300 pictures" "ffmpeg" "$o" "$t" s ""
 else
   echo "ffmpeg is not installed: no comparison"
 fi

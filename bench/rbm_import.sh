@@ -6,6 +6,7 @@
 # archive of the same layout whose pixels differ. Prints the median wall time and the peak
 # memory, next to a plain `cp` of the archive with `sync`. Needs /usr/bin/time and perl.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 cli=$(realpath "${1:?path to tolvane-cli}")
 runs=${2:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-bench.XXXXXX")
@@ -35,9 +36,6 @@ rm -f "$work"/pictures/icons{301..436}.BMP
 echo "archive: $(stat -c %s "$work/icons.rbm") bytes, 436 images of 240 x 320;" \
   "$(ls "$work/pictures" | wc -l) changed pictures"
 
-# Runs a command under /usr/bin/time; prints "seconds kilobytes".
-measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1; cat "$work/time"; }
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 ours() { measure "$cli" -q rbm import "$work/icons.rbm" "$work/pictures" -o "$work/out.rbm"; }
 copy() { measure sh -c 'cp "$1" "$2" && sync "$2"' sh "$work/icons.rbm" "$work/copy.rbm"; }
@@ -56,3 +54,4 @@ peak=$(cut -d' ' -f2 "$work/ours" | sort -n | tail -1)
 echo "runs: $runs, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v o="$o" -v p="$peak" 'BEGIN {printf "tolvane-cli rbm import: %.2f s, peak memory %.1f MB\n", o, p / 1024}'
 awk -v c="$c" 'BEGIN {printf "cp + sync of the archive: %.2f s\n", c}'
+bench_row "rbm import of 300 pictures into 67 MB" "1 s" "$o" 1 s "<= 1"
