@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -107,12 +108,20 @@ public:
 
   int descriptor() const { return fd_.get(); }
 
-  void putInPlace(const OldFile& old, Flush flush) {
+  // Gives the written file its place. What stands there is looked at (`inspectOld`) only
+  // when the name is taken, or before a named file is renamed: a new file in a fresh folder,
+  // the common case of extraction, costs no look-up of a name that is not there.
+  void putInPlace(Flush flush, const std::function<OldFile()>& inspectOld) {
+    if (!named_) {
+      if (linkUnnamed(fd_.get(), place_.folder, place_.name.c_str()) == 0) return closeNew();
+      if (errno != EEXIST) throw cannotCreate(place_.shown, errno);
+    }
+    const OldFile old = inspectOld();
+    if (!old.exists && !named_) throw cannotCreate(place_.shown, EEXIST);  // gone since the link failed
     // An unnamed new file took the mode of any new file (the umask, a default ACL) as it
     // was made; a named one was made private.
-    if (old.exists || named_)
-      if (failedByFaults(FileStep::Mode) || ::fchmod(fd_.get(), old.exists ? old.mode : newFileMode()) != 0)
-        throw cannotCreate(place_.shown, errno);
+    if (failedByFaults(FileStep::Mode) || ::fchmod(fd_.get(), old.exists ? old.mode : newFileMode()) != 0)
+      throw cannotCreate(place_.shown, errno);
     // A handset file or a container reaches the disk before it can replace the old one, so
     // that a crash leaves the old file or the new one, never a torn one; a new file has
     // nothing to protect. Exported pictures, sounds and extracted files are copies that
@@ -121,13 +130,7 @@ public:
     if (old.exists && flush == Flush::OverAnOldFile && (failedByFaults(FileStep::Flush) || ::fsync(fd_.get()) != 0))
       throw cannotWrite(place_.shown, errno);
     if (named_) return renameNamed();
-    if (old.exists) return replaceByUnnamed();
-    if (linkUnnamed(fd_.get(), place_.folder, place_.name.c_str()) != 0) throw cannotCreate(place_.shown, errno);
-    if (closeReporting(fd_) != 0) {
-      const int error = errno;
-      ::unlinkat(place_.folder, place_.name.c_str(), 0);
-      throw cannotWrite(place_.shown, error);
-    }
+    replaceByUnnamed();
   }
 
 private:
@@ -146,6 +149,14 @@ private:
       if (errno != EEXIST) break;
     }
     throw cannotCreate(place_.shown, errno);
+  }
+
+  void closeNew() {
+    if (closeReporting(fd_) != 0) {
+      const int error = errno;
+      ::unlinkat(place_.folder, place_.name.c_str(), 0);
+      throw cannotWrite(place_.shown, error);
+    }
   }
 
   void renameNamed() {
@@ -195,11 +206,10 @@ FileIdentity identityOf(const struct stat& info) {
 
 void replaceAt(const Place& place, Flush flush, const std::optional<FileIdentity>& spare,
                const FileProducer& produce) {
-  const OldFile old = inspect(place, spare);
   PendingFile file(place);
   FileSink sink(file.descriptor(), place.shown);
   produce(sink);
-  file.putInPlace(old, flush);
+  file.putInPlace(flush, [&] { return inspect(place, spare); });
 }
 
 }  // namespace tolvane::files

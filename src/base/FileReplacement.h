@@ -32,7 +32,7 @@ enum class Flush {
 // name is free, renamed over the old file otherwise, so a link at the name is replaced,
 // never written through. On any failure, an exception from `produce` included, the old file
 // stays as it was, a new one does not appear and no temporary file stays behind.
-// Refused (RefusedTarget, with nothing written) when what stands at the name is no regular
+// Refused (RefusedTarget, the old file untouched) when what stands at the name is no regular
 // file (a link, a folder, a device, a pipe, a socket), is the file `spare` (the file being
 // read), or has no write permission for its owner; CannotCreateFile when the process may
 // not write the old file, or the temporary file cannot be made or put in place; a plain

@@ -4,19 +4,23 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "base/Errors.h"
 #include "base/FileFaults.h"
 #include "base/FileMessages.h"
 #include "base/FileReplacement.h"
+#include "base/Interrupts.h"
 
 namespace tolvane {
 
@@ -204,7 +208,7 @@ FolderReader FolderReader::open(const std::filesystem::path& path) {
   return FolderReader(std::move(fd), path);
 }
 
-std::vector<FolderEntry> FolderReader::list() const {
+std::vector<std::string> FolderReader::names() const {
   // The stream gets a descriptor of its own to close; it shares the position, so it starts
   // from the beginning.
   const int own = ::dup(fd_.get());
@@ -216,19 +220,63 @@ std::vector<FolderEntry> FolderReader::list() const {
     throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(error));
   }
   ::rewinddir(stream.get());
-  std::vector<FolderEntry> entries;
+  std::vector<std::string> names;
   for (errno = 0; const dirent* found = ::readdir(stream.get()); errno = 0) {
-    const std::string name = found->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat info{};
-    if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
-      throw FileFailure(path_ / name, "Cannot read " + quoted(path_ / name) + ". " + std::strerror(errno));
-    }
-    entries.push_back({name, entryKind(info.st_mode), (info.st_mode & S_IWUSR) != 0, identityOf(info),
-                       static_cast<std::uint64_t>(info.st_size)});
+    std::string name = found->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
   }
   if (errno != 0) throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
+  return names;
+}
+
+std::optional<FolderEntry> FolderReader::lookAt(std::string name) const {
+  struct stat info{};
+  if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw FileFailure(path_ / name, "Cannot read " + quoted(path_ / name) + ". " + std::strerror(errno));
+  }
+  return FolderEntry{std::move(name), entryKind(info.st_mode), (info.st_mode & S_IWUSR) != 0, identityOf(info),
+                     static_cast<std::uint64_t>(info.st_size)};
+}
+
+std::vector<FolderEntry> FolderReader::list() const {
+  auto names = this->names();
+  std::vector<std::optional<FolderEntry>> found(names.size());
+  const auto lookAtRange = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) found[i] = lookAt(std::move(names[i]));
+  };
+  // One look (a stat call) a name is most of the time a listing takes: a large folder's
+  // second half is looked at on another thread.
+  constexpr std::size_t kNamesForTwoThreads = 256;
+  if (names.size() < kNamesForTwoThreads) {
+    lookAtRange(0, names.size());
+  } else {
+    const std::size_t half = names.size() / 2;
+    std::exception_ptr failure;
+    std::thread helper;
+    {
+      const InterruptsHeld held;  // inherited by the helper, so the interrupt comes to this thread
+      helper = std::thread([&] {
+        try {
+          lookAtRange(half, names.size());
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      });
+    }
+    try {
+      lookAtRange(0, half);
+    } catch (...) {
+      helper.join();
+      throw;
+    }
+    helper.join();
+    if (failure) std::rethrow_exception(failure);
+  }
+  std::vector<FolderEntry> entries;
+  entries.reserve(found.size());
+  for (auto& entry : found)
+    if (entry) entries.push_back(std::move(*entry));
   return entries;
 }
 
@@ -287,6 +335,32 @@ void FileSink::write(std::span<const std::uint8_t> bytes) {
       throw cannotWrite(path_, errno);
     }
     bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+}
+
+void FileSink::write(std::span<const std::span<const std::uint8_t>> pieces) {
+  std::vector<iovec> vectors;
+  vectors.reserve(pieces.size());
+  for (const auto piece : pieces)
+    if (!piece.empty()) vectors.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+  std::span<iovec> left(vectors);
+  while (!left.empty()) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size(), IOV_MAX));
+    const ssize_t put = failedByFaults(FileStep::Write) ? -1 : ::writev(fd_, left.data(), count);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw cannotWrite(path_, errno);
+    }
+    // Past the pieces written whole, into the one written in part.
+    auto done = static_cast<std::size_t>(put);
+    while (!left.empty() && done >= left.front().iov_len) {
+      done -= left.front().iov_len;
+      left = left.subspan(1);
+    }
+    if (done > 0) {
+      left.front().iov_base = static_cast<std::uint8_t*>(left.front().iov_base) + done;
+      left.front().iov_len -= done;
+    }
   }
 }
 

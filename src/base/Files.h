@@ -116,6 +116,9 @@ public:
 
 private:
   FolderReader(FileDescriptor fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  std::vector<std::string> names() const;
+  // What stands at `name` now; nullopt when nothing does.
+  std::optional<FolderEntry> lookAt(std::string name) const;
 
   FileDescriptor fd_;
   std::filesystem::path path_;
@@ -126,6 +129,8 @@ class FileSink {
 public:
   FileSink(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   void write(std::span<const std::uint8_t> bytes);
+  // The pieces one after the other, in as few system calls as the system allows (writev).
+  void write(std::span<const std::span<const std::uint8_t>> pieces);
   // Appends the `count` bytes of `from` that start at `offset`, copied by the kernel
   // (copy_file_range) so that they never pass through this process's memory; read and
   // written in pieces where the kernel refuses (another file system). Each piece is a write

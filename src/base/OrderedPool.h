@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,10 @@
 // taking new ones while the results waiting weigh `budget` or more; they stop for good when
 // the pool goes, whatever made the consumer stop. They keep SIGINT and SIGTERM held, so that
 // an interrupt is handled by the consumer's thread.
+//
+// A thread takes a run of `batch` items at a time and hands their results over together:
+// one lock and at most one wake-up a run instead of one an item, which is most of the cost
+// when the items are small (a small file each).
 namespace tolvane {
 
 template <class Result>
@@ -31,9 +37,14 @@ public:
   using Work = std::function<Result(std::size_t index, unsigned thread)>;
   using Weight = std::function<std::uint64_t(const Result&)>;
 
-  OrderedPool(unsigned threads, std::size_t count, std::size_t ahead, Work work, Weight weight = {},
-              std::uint64_t budget = std::numeric_limits<std::uint64_t>::max())
-      : count_(count), work_(std::move(work)), weight_(std::move(weight)), budget_(budget), ring_(ahead) {
+  OrderedPool(unsigned threads, std::size_t count, std::size_t ahead, std::size_t batch, Work work,
+              Weight weight = {}, std::uint64_t budget = std::numeric_limits<std::uint64_t>::max())
+      : count_(count),
+        batch_(std::clamp<std::size_t>(batch, 1, ahead)),
+        work_(std::move(work)),
+        weight_(std::move(weight)),
+        budget_(budget),
+        ring_(ahead) {
     const InterruptsHeld held;  // inherited by each thread, which keeps it
     try {
       for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this, i] { run(i); });
@@ -56,8 +67,10 @@ public:
     held_ -= slot.weight;
     taken_ = index + 1;
     Outcome outcome = std::move(slot.outcome);
-    // Idle threads are woken once a quarter of the room is free, not for every item.
-    const bool wake = idle_ > 0 && mayTakeMore(ring_.size() / 4);
+    // Idle threads are woken once a quarter of the room (or a run) is free, not for every
+    // item; at the latest when the next item to take is the next to do, or they would wait
+    // for each other for ever.
+    const bool wake = idle_ > 0 && mayTakeMore(std::min(std::max(ring_.size() / 4, batch_), ring_.size() - 1));
     lock.unlock();
     if (wake) room_.notify_all();
     return outcome;
@@ -70,11 +83,14 @@ private:
     Outcome outcome;
   };
 
+  // Whether a thread may take a run of items now, leaving `slack` more free.
   bool mayTakeMore(std::size_t slack) const {
     return next_ < count_ && next_ + slack < taken_ + ring_.size() && held_ < budget_;
   }
 
   void run(unsigned thread) {
+    std::vector<Slot> done;
+    done.reserve(batch_);
     std::unique_lock lock(mutex_);
     for (;;) {
       while (!stopping_ && next_ < count_ && !mayTakeMore(0)) {
@@ -83,20 +99,30 @@ private:
         --idle_;
       }
       if (stopping_ || next_ >= count_) return;
-      const std::size_t index = next_++;
+      const std::size_t first = next_;
+      const std::size_t end = std::min({count_, first + batch_, taken_ + ring_.size()});
+      next_ = end;
       lock.unlock();
-      Outcome outcome;
-      try {
-        outcome.result = work_(index, thread);
-      } catch (...) {
-        outcome.failure = std::current_exception();
-      }
-      const std::uint64_t weight = weight_ && !outcome.failure ? weight_(outcome.result) : 0;
+      done.clear();
+      for (std::size_t index = first; index < end && !stopping_; ++index) done.push_back(perform(index, thread));
       lock.lock();
-      held_ += weight;
-      ring_[index % ring_.size()] = {true, weight, std::move(outcome)};
-      if (awaited_ == index) ready_.notify_one();
+      for (std::size_t i = 0; i < done.size(); ++i) {
+        held_ += done[i].weight;
+        ring_[(first + i) % ring_.size()] = std::move(done[i]);
+      }
+      if (awaited_ >= first && awaited_ < first + done.size()) ready_.notify_one();
     }
+  }
+
+  Slot perform(std::size_t index, unsigned thread) {
+    Outcome outcome;
+    try {
+      outcome.result = work_(index, thread);
+    } catch (...) {
+      outcome.failure = std::current_exception();
+    }
+    const std::uint64_t weight = weight_ && !outcome.failure ? weight_(outcome.result) : 0;
+    return {true, weight, std::move(outcome)};
   }
 
   void stop() {
@@ -110,6 +136,7 @@ private:
   }
 
   const std::size_t count_;
+  const std::size_t batch_;
   const Work work_;
   const Weight weight_;
   const std::uint64_t budget_;
@@ -122,7 +149,7 @@ private:
   std::uint64_t held_ = 0;  // the weight of the results waiting
   std::size_t awaited_ = std::numeric_limits<std::size_t>::max();  // the item the consumer waits for
   unsigned idle_ = 0;       // threads waiting for room
-  bool stopping_ = false;
+  std::atomic<bool> stopping_ = false;  // also read between the items of a run
   std::vector<std::thread> threads_;
 };
 

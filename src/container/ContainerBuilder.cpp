@@ -6,9 +6,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/LittleEndian.h"
+#include "base/OrderedPool.h"
 #include "container/ContainerFormat.h"
 #include "container/FolderListing.h"
 #include "container/PackWriter.h"
@@ -45,15 +47,24 @@ std::uint32_t placeFile(const FolderReader& folder, const FolderEntry& listed, P
   return static_cast<std::uint32_t>(listed.size);
 }
 
+// A folder open for reading, and what its listing found.
+struct ListedFolder {
+  FolderReader folder;
+  FolderListing listing;
+};
+
+// Subfolders are listed ahead of the walk on two threads (a listing is mostly system calls,
+// a stat each entry), in the first levels only, so that few threads wait at once.
+constexpr unsigned kLevelsListedAhead = 4;
+constexpr std::size_t kFoldersListedAhead = 4;
+
 // Appends the folder's record to the directory stream, its subfolders' records after its
 // own, and notes in `planned` what is packed of it; returns the offset of its record. File
 // entries keep DataOffset 0: fixDataOffsets fills them in. `inside` is the folder's path
 // relative to the packed folder, `depth` its level (1 for the packed folder).
-std::uint32_t writeDirectory(const FolderReader& folder, const std::filesystem::path& inside, PlannedFolder& planned,
-                             std::uint32_t parentRecord, OffsetList& offsets, PackPlan& plan, PackRule rule,
-                             unsigned depth) {
-  requireReadableDepth(depth, folder.path());
-  auto listing = listFolder(folder, rule);
+std::uint32_t writeDirectory(const FolderReader& folder, FolderListing listing, const std::filesystem::path& inside,
+                             PlannedFolder& planned, std::uint32_t parentRecord, OffsetList& offsets, PackPlan& plan,
+                             PackRule rule, unsigned depth) {
   for (auto& leftOut : listing.leftOut)
     plan.leftOut.push_back({inside / leftOut.path, std::move(leftOut.reason)});
   const TDirRecord record{parentRecord, static_cast<std::uint32_t>(listing.folders.size()),
@@ -67,13 +78,30 @@ std::uint32_t writeDirectory(const FolderReader& folder, const std::filesystem::
   // Room for all entries at once: they are written in place as the walk fills them in.
   directory.resize(directory.size() + static_cast<std::size_t>(record.entriesSize()));
 
+  const auto listSubfolder = [&](std::size_t index) {
+    auto sub = folder.subfolder(listing.folders[index].listed);
+    requireReadableDepth(depth + 1, sub.path());
+    auto subListing = listFolder(sub, rule);
+    return std::optional<ListedFolder>(ListedFolder{std::move(sub), std::move(subListing)});
+  };
+  std::optional<OrderedPool<std::optional<ListedFolder>>> ahead;
+  if (depth <= kLevelsListedAhead && listing.folders.size() > 1)
+    ahead.emplace(2, listing.folders.size(), kFoldersListedAhead, 1,
+                  [&](std::size_t index, unsigned) { return listSubfolder(index); });
   planned.folders.reserve(listing.folders.size());
-  for (const auto& sub : listing.folders) {
+  for (std::size_t i = 0; i < listing.folders.size(); ++i) {
+    const auto& sub = listing.folders[i];
+    auto subListed = [&] {
+      if (!ahead) return listSubfolder(i);
+      auto outcome = ahead->take(i);
+      if (outcome.failure) std::rethrow_exception(outcome.failure);
+      return std::move(outcome.result);
+    }();
     const auto slot = directory.position();
     TDirEntry entry{nameField(sub.name), 0};
     auto& plannedSub = planned.folders.emplace_back(PlannedFolder{sub.listed, {}, {}});
-    entry.RecordOffset = writeDirectory(folder.subfolder(sub.listed), inside / sub.listed.name, plannedSub,
-                                        recordOffset, offsets, plan, rule, depth + 1);
+    entry.RecordOffset = writeDirectory(subListed->folder, std::move(subListed->listing), inside / sub.listed.name,
+                                        plannedSub, recordOffset, offsets, plan, rule, depth + 1);
     directory.seek(slot);
     entry.write(directory);
   }
@@ -147,7 +175,7 @@ PackPlan planContainer(const std::filesystem::path& folder, PackRule rule) {
   directory.writeU32le(0);  // reserved
 
   OffsetList offsets;
-  writeDirectory(plan.folder, {}, plan.root, 0, offsets, plan, rule, 1);
+  writeDirectory(plan.folder, listFolder(plan.folder, rule), {}, plan.root, 0, offsets, plan, rule, 1);
   requireBelowLimit(directory.size() + plan.dataSize, folder);
   fixDataOffsets(directory, offsets, kBuiltRootRecordOffset);
   writeU32le(directory.mutableBytes(), kBuiltTotalSizeOffset, plan.totalSize());

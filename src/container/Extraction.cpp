@@ -80,10 +80,11 @@ LeafOutcome Extractor::extract(const ContainerLeaf& leaf) {
 void extractLeaves(const ByteSource& container, const std::filesystem::path& folder,
                    std::span<const ContainerLeaf> leaves, const LeafReport& report) {
   constexpr unsigned kThreads = 2;
-  constexpr std::size_t kLeavesAhead = 64;
+  constexpr std::size_t kLeavesAhead = 256;
+  constexpr std::size_t kLeavesARun = 16;
   std::vector<Extractor> extractors;
   for (unsigned i = 0; i < kThreads; ++i) extractors.emplace_back(container, folder);
-  OrderedPool<LeafOutcome> pool(kThreads, leaves.size(), kLeavesAhead, [&](std::size_t index, unsigned thread) {
+  OrderedPool<LeafOutcome> pool(kThreads, leaves.size(), kLeavesAhead, kLeavesARun, [&](std::size_t index, unsigned thread) {
     return extractors[thread].extract(leaves[index]);
   });
   for (std::size_t i = 0; i < leaves.size(); ++i) {

@@ -9,6 +9,7 @@ namespace {
 
 constexpr unsigned kThreads = 2;
 constexpr std::size_t kStepsAhead = 256;
+constexpr std::size_t kStepsARun = 16;
 constexpr std::uint64_t kHeldBytes = std::uint64_t{16} << 20;
 
 // A small file's bytes; refused when it ended before its listed length.
@@ -28,7 +29,7 @@ PackReadAhead::PackReadAhead(const PackSteps& steps, const FolderReader& packed)
       folders_(steps, packed),
       failed_(steps.lastUse.size()),
       pool_(
-          kThreads, steps.steps.size(), kStepsAhead, [this](std::size_t index, unsigned) { return prepare(index); },
+          kThreads, steps.steps.size(), kStepsAhead, kStepsARun, [this](std::size_t index, unsigned) { return prepare(index); },
           [](const PreparedStep& prepared) { return std::uint64_t{prepared.length}; }, kHeldBytes) {}
 
 PackReadAhead::~PackReadAhead() {

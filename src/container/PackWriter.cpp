@@ -9,26 +9,35 @@
 namespace tolvane {
 namespace {
 
-// Small files' bytes gathered into large writes.
+// Small files' bytes, kept as they were read, written together in large writes.
 class GatheredWrites {
 public:
-  explicit GatheredWrites(FileSink& sink) : sink_(sink) { pending_.reserve(kPiece); }
+  explicit GatheredWrites(FileSink& sink) : sink_(sink) {}
 
-  void write(std::span<const std::uint8_t> bytes) {
-    if (pending_.size() + bytes.size() > kPiece) flush();
-    if (bytes.size() >= kPiece) return sink_.write(bytes);
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  void write(PreparedStep prepared) {
+    if (held_ + prepared.length > kPiece) flush();
+    held_ += prepared.length;
+    pieces_.push_back(prepared.bytes());
+    steps_.push_back(std::move(prepared));
   }
-  void zeros(std::size_t count) { pending_.resize(pending_.size() + count, 0); }
+  void zeros(std::size_t count) {
+    held_ += count;
+    pieces_.push_back(std::span(kZeros).first(count));
+  }
   void flush() {
-    if (!pending_.empty()) sink_.write(pending_);
-    pending_.clear();
+    if (!pieces_.empty()) sink_.write(pieces_);
+    pieces_.clear();
+    steps_.clear();
+    held_ = 0;
   }
 
 private:
   static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  static constexpr std::uint8_t kZeros[3] = {};  // the most padding a file takes
   FileSink& sink_;
-  std::vector<std::uint8_t> pending_;
+  std::vector<std::span<const std::uint8_t>> pieces_;
+  std::vector<PreparedStep> steps_;  // what pieces_ points into
+  std::size_t held_ = 0;
 };
 
 }  // namespace
@@ -49,7 +58,7 @@ void writeContainer(const PackPlan& plan, FileSink& sink, const PackProgress& pr
         out.flush();
         sink.copy(*prepared->file, 0, size);
       } else {
-        out.write(prepared->bytes());
+        out.write(std::move(*prepared));
       }
       out.zeros(static_cast<std::size_t>(paddedLength(size) - size));
     }

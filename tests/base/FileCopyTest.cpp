@@ -1,5 +1,6 @@
 // FileSink::copy: ranges of another file copied into the file being written, by the kernel
-// where it can, through a buffer where it refuses (another file system).
+// where it can, through a buffer where it refuses (another file system). FileSink::write of
+// many pieces at once.
 #include "base/Errors.h"
 #include "base/FileFaults.h"
 #include "base/Files.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,25 @@ TEST(FileCopy, TheKernelCopiesARangeInOnePiece) {
   copyInto(folder.path() / "copy.bin", source, 5, bytes.size() - 9, counted);
   EXPECT_EQ(readWholeFile(folder.path() / "copy.bin"), framed(slice(bytes, 5, bytes.size() - 9)));
   EXPECT_EQ(counted.count(FileStep::Write), 3);  // "<", the copy, ">"
+}
+
+// More pieces than one writev takes (1024), empty ones among them: all in order, in whole
+// system calls of many pieces each.
+TEST(FileCopy, ManyPiecesAreWrittenInOrderInFewWrites) {
+  TestFolder folder;
+  const Bytes bytes = pattern(3000 * 7);
+  std::vector<std::span<const std::uint8_t>> pieces;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    pieces.push_back(std::span(bytes).subspan(i * 7, 7));
+    if (i % 100 == 0) pieces.emplace_back();
+  }
+  testing::StepFaults counted;
+  {
+    const ScopedFileFaults installed(counted);
+    replaceFile(folder.path() / "pieces.bin", [&](FileSink& sink) { sink.write(pieces); });
+  }
+  EXPECT_EQ(readWholeFile(folder.path() / "pieces.bin"), bytes);
+  EXPECT_EQ(counted.count(FileStep::Write), 3);
 }
 
 TEST(FileCopy, FromAnotherFileSystemTheBytesPassThroughABufferOfAMegabyte) {

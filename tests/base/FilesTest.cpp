@@ -339,6 +339,7 @@ TEST_P(FileWriters, WriteTheWholeFileByTheStepsOfTheirWay) {
     if (exists || named) expected.push_back("mode 1");
     if (exists && writer().flushes) expected.push_back("flush 1");
     if (!named) expected.push_back("link 1");
+    if (!named && exists) expected.push_back("link 2");  // the name is taken: a short one, renamed
     expected.push_back("close 1");
     if (exists || named) expected.push_back("rename 1");
     EXPECT_EQ(steps, expected);

@@ -261,7 +261,8 @@ TEST_P(CliFaultTest, AFailureAtAnyStepKeepsTheFileAndIsReported) {
   std::vector<std::string> names;
   for (const auto& point : points) names.push_back(point.name());
   // One file, written in one or more pieces; a handset file or a container flushed only when
-  // it replaces another; an unnamed file linked, a named one or an old file's place renamed.
+  // it replaces another; an unnamed file linked at the name, or where the name is taken at a
+  // short one and renamed; a named one renamed.
   const auto writes = std::count_if(points.begin(), points.end(),
                                     [](const auto& point) { return point.step == FileStep::Write; });
   EXPECT_GE(writes, 1);
@@ -270,6 +271,7 @@ TEST_P(CliFaultTest, AFailureAtAnyStepKeepsTheFileAndIsReported) {
   if (writer.targetExists || named_) expected.push_back("mode 1");
   if (writer.targetExists && writer.flushed) expected.push_back("flush 1");
   if (!named_) expected.push_back("link 1");
+  if (!named_ && writer.targetExists) expected.push_back("link 2");
   expected.push_back("close 1");
   if (writer.targetExists || named_) expected.push_back("rename 1");
   EXPECT_EQ(names, expected);
