@@ -6,7 +6,15 @@
 
 namespace tolvane::files {
 
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+// Built by appending: g++ 12 warns (-Wrestrict, a false alarm) on "\"" + string in Release.
+std::string quoted(const std::filesystem::path& path) {
+  std::string text;
+  text.reserve(path.native().size() + 2);
+  text += '"';
+  text += path.native();
+  text += '"';
+  return text;
+}
 
 std::string kindName(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
