@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Interrupts.h"
+#include "base/MemoryReuse.h"
 #include "cli/CommandGroup.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -34,6 +35,7 @@ int usageError(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvane::keepFreedMemoryForReuse();
   tolvane::removeTemporariesOnInterrupt();
   CLI::App app{"Tolvane: handset firmware resource files (containers, RBM, RSRC2, RSR)",
                "tolvane-cli"};

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/Interrupts.h"
+#include "base/MemoryReuse.h"
 #include "main/MainFrm.h"
 #include "ui/QtPlatform.h"
 
@@ -26,6 +27,7 @@ void describe(QCommandLineParser& parser) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvane::keepFreedMemoryForReuse();
   tolvane::removeTemporariesOnInterrupt();
   // --help and --version are answered before the window's application starts, so that they
   // work without a display.
