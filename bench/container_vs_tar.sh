@@ -2,10 +2,11 @@
 # bench/container_vs_tar.sh CLI [RUNS]: packs a tree of 20,000 small files (about 200 MB)
 # with `tolvane-cli container pack` and with `tar -cf`, then extracts both, alternating the
 # two tools run by run, and prints the median wall times, their ratio and tolvane-cli's
-# peak memory against the container's size. Both write a new file each run. A container
-# that replaces an existing file is flushed to disk (fsync) before the rename; tar never
-# flushes, so "tar -cf + sync" is timed as well. Needs
-# /usr/bin/time, perl and coreutils' sync.
+# peak memory against the container's size. Then packs a tree of 6,000 folders holding
+# 4,000 files of 2 bytes, where the work is all in the folders. Both tools write a new file
+# each run. A container that replaces an existing file is flushed to disk (fsync) before the
+# rename; tar never flushes, so "tar -cf + sync" is timed as well. Needs /usr/bin/time, perl
+# and coreutils' sync.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cli=$(realpath "${1:?path to tolvane-cli}")
@@ -59,3 +60,15 @@ awk -v p="$peak" -v s="$size" 'BEGIN {printf "pack peak memory: %.1f MB, %.2f x 
 bench_row "pack 20,000 files (200 MB)" "tar -cf" "$po" "$pt" s "<= 0.6"
 bench_row "extract them" "tar -xf" "$eo" "$et" s "<= 0.6"
 bench_row "pack peak memory, 200 MB" "64 MiB" "$(awk -v p="$peak" 'BEGIN {print p / 1024}')" 64 MiB "<= 1"
+
+# 2,000 folders of two folders of one file: what each folder costs.
+for i in $(seq 1 2000); do mkdir -p "$work/folders/System/a$i/x" "$work/folders/System/a$i/y"; done
+for i in $(seq 1 2000); do echo x >"$work/folders/System/a$i/x/f"; echo y >"$work/folders/System/a$i/y/g"; done
+folders_ours() { rm -f "$work/f.cnt"; sync; measure "$cli" -q container pack "$work/folders/System" -o "$work/f.cnt"; }
+folders_tar() { rm -f "$work/f.tar"; sync; measure tar -cf "$work/f.tar" -C "$work/folders" System; }
+folders_ours >/dev/null; folders_tar >/dev/null
+: >"$work/folders_ours"; : >"$work/folders_tar"
+for _ in $(seq "$runs"); do folders_ours >>"$work/folders_ours"; folders_tar >>"$work/folders_tar"; done
+fo=$(cut -d' ' -f1 "$work/folders_ours" | median); ft=$(cut -d' ' -f1 "$work/folders_tar" | median)
+awk -v o="$fo" -v t="$ft" 'BEGIN {printf "pack 6,000 folders: tolvane-cli %.2f s, tar -cf %.2f s, ratio %.2f\n", o, t, o / t}'
+bench_row "pack 6,000 folders, 4,000 files of 2 bytes" "tar -cf" "$fo" "$ft" s ""

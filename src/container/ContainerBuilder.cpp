@@ -54,17 +54,21 @@ struct ListedFolder {
 };
 
 // Subfolders are listed ahead of the walk on two threads (a listing is mostly system calls,
-// a stat each entry), in the first levels only, so that few threads wait at once.
+// a stat each entry), in the first levels only, so that few threads wait at once, and for a
+// few folders only: starting the threads costs more than listing a small folder, and a tree of
+// thousands of small folders would pay it for each.
 constexpr unsigned kLevelsListedAhead = 4;
 constexpr std::size_t kFoldersListedAhead = 4;
+constexpr unsigned kFoldersWithListingThreads = 8;
 
 // Appends the folder's record to the directory stream, its subfolders' records after its
 // own, and notes in `planned` what is packed of it; returns the offset of its record. File
 // entries keep DataOffset 0: fixDataOffsets fills them in. `inside` is the folder's path
-// relative to the packed folder, `depth` its level (1 for the packed folder).
+// relative to the packed folder, `depth` its level (1 for the packed folder);
+// `listingThreadsLeft` how many more folders may have their subfolders listed ahead.
 std::uint32_t writeDirectory(const FolderReader& folder, FolderListing listing, const std::filesystem::path& inside,
                              PlannedFolder& planned, std::uint32_t parentRecord, OffsetList& offsets, PackPlan& plan,
-                             PackRule rule, unsigned depth) {
+                             PackRule rule, unsigned depth, unsigned& listingThreadsLeft) {
   for (auto& leftOut : listing.leftOut)
     plan.leftOut.push_back({inside / leftOut.path, std::move(leftOut.reason)});
   const TDirRecord record{parentRecord, static_cast<std::uint32_t>(listing.folders.size()),
@@ -85,9 +89,11 @@ std::uint32_t writeDirectory(const FolderReader& folder, FolderListing listing, 
     return std::optional<ListedFolder>(ListedFolder{std::move(sub), std::move(subListing)});
   };
   std::optional<OrderedPool<std::optional<ListedFolder>>> ahead;
-  if (depth <= kLevelsListedAhead && listing.folders.size() > 1)
+  if (depth <= kLevelsListedAhead && listing.folders.size() > 1 && listingThreadsLeft > 0) {
+    --listingThreadsLeft;
     ahead.emplace(2, listing.folders.size(), kFoldersListedAhead, 1,
                   [&](std::size_t index, unsigned) { return listSubfolder(index); });
+  }
   planned.folders.reserve(listing.folders.size());
   for (std::size_t i = 0; i < listing.folders.size(); ++i) {
     const auto& sub = listing.folders[i];
@@ -101,7 +107,7 @@ std::uint32_t writeDirectory(const FolderReader& folder, FolderListing listing, 
     TDirEntry entry{nameField(sub.name), 0};
     auto& plannedSub = planned.folders.emplace_back(PlannedFolder{sub.listed, {}, {}});
     entry.RecordOffset = writeDirectory(subListed->folder, std::move(subListed->listing), inside / sub.listed.name,
-                                        plannedSub, recordOffset, offsets, plan, rule, depth + 1);
+                                        plannedSub, recordOffset, offsets, plan, rule, depth + 1, listingThreadsLeft);
     directory.seek(slot);
     entry.write(directory);
   }
@@ -175,7 +181,9 @@ PackPlan planContainer(const std::filesystem::path& folder, PackRule rule) {
   directory.writeU32le(0);  // reserved
 
   OffsetList offsets;
-  writeDirectory(plan.folder, listFolder(plan.folder, rule), {}, plan.root, 0, offsets, plan, rule, 1);
+  unsigned listingThreadsLeft = kFoldersWithListingThreads;
+  writeDirectory(plan.folder, listFolder(plan.folder, rule), {}, plan.root, 0, offsets, plan, rule, 1,
+                 listingThreadsLeft);
   requireBelowLimit(directory.size() + plan.dataSize, folder);
   fixDataOffsets(directory, offsets, kBuiltRootRecordOffset);
   writeU32le(directory.mutableBytes(), kBuiltTotalSizeOffset, plan.totalSize());
