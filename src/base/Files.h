@@ -131,19 +131,27 @@ public:
   void write(std::span<const std::uint8_t> bytes);
   // The pieces one after the other, in as few system calls as the system allows (writev).
   void write(std::span<const std::span<const std::uint8_t>> pieces);
-  // Appends the `count` bytes of `from` that start at `offset`, copied by the kernel
-  // (copy_file_range) so that they never pass through this process's memory; read and
-  // written in pieces where the kernel refuses (another file system). Each piece is a write
-  // step. A source that ends before offset + count is an Error naming it.
+  // Appends the `count` bytes of `from` that start at `offset`, copied by the kernel so
+  // that they never pass through this process's memory: by copy_file_range, or by splice
+  // through a pipe of 1 MiB for a megabyte or more that lands at another place within a
+  // page than it is read from; read and written in pieces where the kernel refuses (another
+  // file system). Each piece is a write step. A source that ends before offset + count is an
+  // Error naming it.
   void copy(const InputFile& from, std::uint64_t offset, std::uint64_t count);
 
 private:
   // One piece copied by the kernel: how many bytes, or 0 when it refuses these two files.
   std::uint64_t copyByKernel(const InputFile& from, std::uint64_t offset, std::uint64_t count);
+  // Like copyByKernel, through this sink's pipe; 0 when there is no pipe of 1 MiB to be had
+  // or the kernel refuses to splice these files.
+  std::uint64_t copyThroughPipe(const InputFile& from, std::uint64_t offset, std::uint64_t count);
+  bool pipeReady();
   void copyByReading(const InputFile& from, std::uint64_t offset, std::uint64_t count);
 
   int fd_;
   std::filesystem::path path_;
+  FileDescriptor pipeOut_, pipeIn_;  // read end, write end; open once a copy needs them
+  bool pipeRefused_ = false;
 };
 
 using FileProducer = std::function<void(FileSink&)>;

@@ -1,6 +1,6 @@
 // FileSink::copy: ranges of another file copied into the file being written, by the kernel
-// where it can, through a buffer where it refuses (another file system). FileSink::write of
-// many pieces at once.
+// where it can (copy_file_range, or splice through a pipe), through a buffer where it refuses
+// (another file system). FileSink::write of many pieces at once.
 #include "base/Errors.h"
 #include "base/FileFaults.h"
 #include "base/Files.h"
@@ -62,15 +62,61 @@ fs::path otherFileSystem(const fs::path& here) {
   return a && b && a->device != b->device ? memory : fs::path();
 }
 
-TEST(FileCopy, TheKernelCopiesARangeInOnePiece) {
+// The copy lands one byte into the file, after "<". Bytes that land at their place within a
+// page go in one copy_file_range; a megabyte or more landing elsewhere goes through a pipe of
+// 1 MiB, one write step a piece.
+TEST(FileCopy, TheKernelCopiesInPiecesByWhereTheBytesLand) {
   TestFolder folder;
   const auto source = folder.path() / "source.bin";
-  const Bytes bytes = pattern(3 << 20);
+  const Bytes bytes = pattern((3 << 20) + 4096);
   writeWholeFile(source, bytes);
+  const struct {
+    std::uint64_t offset, count;
+    int pieces;
+  } cases[] = {
+      {1, 3 << 20, 1},              // lands where it is read
+      {4097, (3 << 20) - 5, 1},     // a page further, the same place within it
+      {5, (3 << 20) - 9, 3},        // 4 bytes off: through the pipe
+      {2, (1 << 20) + 1, 2},        // a byte more than a pipe's worth
+      {5, (1 << 20) - 1, 1},        // less than a megabyte: one copy_file_range
+      {4000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "offset " << c.offset << ", count " << c.count);
+    testing::StepFaults counted;
+    copyInto(folder.path() / "copy.bin", source, c.offset, c.count, counted);
+    EXPECT_EQ(readWholeFile(folder.path() / "copy.bin"), framed(slice(bytes, c.offset, c.count)));
+    EXPECT_EQ(counted.count(FileStep::Write), 2 + c.pieces);  // "<", the pieces, ">"
+  }
+}
+
+// Through the pipe as through copy_file_range: a source shorter than the range or a failed
+// write leaves the old file as it was.
+TEST(FileCopy, APipedCopyThatFailsKeepsTheOldFile) {
+  TestFolder folder;
+  const auto source = folder.path() / "source.bin";
+  writeWholeFile(source, pattern(3 << 20));
+  const auto target = folder.path() / "copy.bin";
+  writeWholeFile(target, Bytes{'o', 'l', 'd'});
   testing::StepFaults counted;
-  copyInto(folder.path() / "copy.bin", source, 5, bytes.size() - 9, counted);
-  EXPECT_EQ(readWholeFile(folder.path() / "copy.bin"), framed(slice(bytes, 5, bytes.size() - 9)));
-  EXPECT_EQ(counted.count(FileStep::Write), 3);  // "<", the copy, ">"
+  try {
+    copyInto(target, source, 6, 3 << 20, counted);
+    ADD_FAILURE() << "copied past the end";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot read \"" + source.string() +
+                                             "\": it ends at byte 3145728, before the bytes to copy; it changed "
+                                             "while it was read.");
+  }
+  testing::StepFaults failing({FileStep::Write, 3});  // the pipe's second piece
+  try {
+    copyInto(target, source, 6, 2 << 20, failing);
+    ADD_FAILURE() << "the failed copy went through";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot write file \"" + target.string() + "\". No space left on device");
+  }
+  EXPECT_EQ(readWholeFile(target), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
+      << "a temporary file stayed";
 }
 
 // More pieces than one writev takes (1024), empty ones among them: all in order, in whole
@@ -92,19 +138,30 @@ TEST(FileCopy, ManyPiecesAreWrittenInOrderInFewWrites) {
   EXPECT_EQ(counted.count(FileStep::Write), 3);
 }
 
-TEST(FileCopy, FromAnotherFileSystemTheBytesPassThroughABufferOfAMegabyte) {
+// Between file systems copy_file_range refuses; a pipe takes bytes that land elsewhere within
+// a page, and the others pass through a buffer of a megabyte.
+TEST(FileCopy, FromAnotherFileSystemThePipeOrABufferOfAMegabyteCopies) {
   TestFolder folder;
   const auto elsewhere = otherFileSystem(folder.path());
   if (elsewhere.empty()) GTEST_SKIP() << "no second file system (/dev/shm) on this machine";
   const auto source = elsewhere / ("tolvane-copy-" + std::to_string(::getpid()));
   const Bytes bytes = pattern((3 << 20) + 10);
   writeWholeFile(source, bytes);
-  testing::StepFaults counted;
-  copyInto(folder.path() / "copy.bin", source, 3, bytes.size() - 3, counted);
+  const struct {
+    std::uint64_t offset;
+    int steps;
+  } cases[] = {
+      {1, 7},  // "<", the refused kernel copy, four pieces of at most 1 MiB, ">"
+      {3, 6},  // "<", four pieces through the pipe, ">"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "offset " << c.offset);
+    testing::StepFaults counted;
+    copyInto(folder.path() / "copy.bin", source, c.offset, bytes.size() - c.offset, counted);
+    EXPECT_EQ(readWholeFile(folder.path() / "copy.bin"), framed(slice(bytes, c.offset, bytes.size() - c.offset)));
+    EXPECT_EQ(counted.count(FileStep::Write), c.steps);
+  }
   fs::remove(source);
-  EXPECT_EQ(readWholeFile(folder.path() / "copy.bin"), framed(slice(bytes, 3, bytes.size() - 3)));
-  // "<", the refused kernel copy, four pieces of at most 1 MiB, ">".
-  EXPECT_EQ(counted.count(FileStep::Write), 7);
 }
 
 TEST(FileCopy, ASourceThatEndsTooEarlyOrAFailedCopyKeepsTheOldFile) {
