@@ -302,35 +302,40 @@ FolderReader FolderReader::subfolder(const FolderEntry& listed) const {
 }
 
 InputFile FolderReader::file(const FolderEntry& listed) const {
-  const auto where = path_ / listed.name;
+  const auto where = [&] { return path_ / listed.name; };  // built only for a message
   // Looked at first, so that a device or a pipe put there since is never opened.
-  if (const auto change = changeOfKind(fd_.get(), listed); !change.empty()) throw changedSinceListed(where, change);
+  if (const auto change = changeOfKind(fd_.get(), listed); !change.empty()) throw changedSinceListed(where(), change);
   FileDescriptor fd(::openat(fd_.get(), listed.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = errno;
     const auto change = changeOfKind(fd_.get(), listed);
-    if (!change.empty()) throw changedSinceListed(where, change);
-    throw cannotOpen(where, error);
+    if (!change.empty()) throw changedSinceListed(where(), change);
+    throw cannotOpen(where(), error);
   }
   struct stat info{};
-  if (::fstat(fd.get(), &info) != 0) throw cannotOpen(where, errno);
+  if (::fstat(fd.get(), &info) != 0) {
+    const int error = errno;
+    throw cannotOpen(where(), error);
+  }
   if (identityOf(info) != listed.identity || !S_ISREG(info.st_mode))
-    throw changedSinceListed(where, otherOfItsKind(listed));
+    throw changedSinceListed(where(), otherOfItsKind(listed));
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size != listed.size) throw changedSinceListed(where, lengthChange(listed, size));
-  return InputFile(where, std::move(fd), size, identityOf(info));
+  if (size != listed.size) throw changedSinceListed(where(), lengthChange(listed, size));
+  return InputFile(where(), std::move(fd), size, identityOf(info));
 }
 
 void FolderReader::requireAsListed(const FolderEntry& listed) const {
-  const auto where = path_ / listed.name;
+  const auto where = [&] { return path_ / listed.name; };  // built only for a message
   struct stat info{};
-  if (::fstatat(fd_.get(), listed.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-    throw changedSinceListed(where, errno == ENOENT ? "it is gone" : std::strerror(errno));
-  if (const auto change = kindChange(info, listed); !change.empty()) throw changedSinceListed(where, change);
-  if (identityOf(info) != listed.identity) throw changedSinceListed(where, otherOfItsKind(listed));
+  if (::fstatat(fd_.get(), listed.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    throw changedSinceListed(where(), error == ENOENT ? "it is gone" : std::strerror(error));
+  }
+  if (const auto change = kindChange(info, listed); !change.empty()) throw changedSinceListed(where(), change);
+  if (identityOf(info) != listed.identity) throw changedSinceListed(where(), otherOfItsKind(listed));
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (listed.kind == FolderEntry::Kind::File && size != listed.size)
-    throw changedSinceListed(where, lengthChange(listed, size));
+    throw changedSinceListed(where(), lengthChange(listed, size));
 }
 
 void FileSink::write(std::span<const std::uint8_t> bytes) {
