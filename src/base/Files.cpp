@@ -349,6 +349,11 @@ void FileSink::write(std::span<const std::uint8_t> bytes) {
   }
 }
 
+void FileSink::reserve(std::uint64_t size) {
+  // The file's length stays what is written (KEEP_SIZE): a write that fails leaves no zeros.
+  if (size > 0) ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+}
+
 void FileSink::write(std::span<const std::span<const std::uint8_t>> pieces) {
   std::vector<iovec> vectors;
   vectors.reserve(pieces.size());

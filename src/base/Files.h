@@ -129,6 +129,10 @@ class FileSink {
 public:
   FileSink(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   void write(std::span<const std::uint8_t> bytes);
+  // Asks the file system for room for a file of `size` bytes before they are written, so
+  // that the writes need not find it a page at a time. Only a hint: where the file system
+  // cannot reserve, or has not that much room, the writes themselves say so.
+  void reserve(std::uint64_t size);
   // The pieces one after the other, in as few system calls as the system allows (writev).
   void write(std::span<const std::span<const std::uint8_t>> pieces);
   // Appends the `count` bytes of `from` that start at `offset`, copied by the kernel so

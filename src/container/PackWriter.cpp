@@ -43,6 +43,7 @@ private:
 }  // namespace
 
 void writeContainer(const PackPlan& plan, FileSink& sink, const PackProgress& progress) {
+  sink.reserve(plan.totalSize());
   sink.write(plan.directory.bytes());
   const auto steps = packSteps(plan.root);
   PackReadAhead ahead(steps, plan.folder);
