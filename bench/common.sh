@@ -11,9 +11,15 @@ bench_row() {
   }'
 }
 
-# Runs a command under /usr/bin/time; prints "seconds kilobytes" (wall time, peak memory).
-# What the command prints goes to $work/out.
-measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>&1; cat "$work/time"; }
+# Runs a command under /usr/bin/time; prints "seconds kilobytes" (wall time to the tenth of a
+# millisecond, from the shell's clock since time's own has hundredths; peak memory). What the
+# command prints goes to $work/out.
+measure() {
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f "%M" -o "$work/time" "$@" >"$work/out" 2>&1
+  local end=$EPOCHREALTIME
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(cat "$work/time")"
+}
 
 # The median of the numbers on standard input, one a line.
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
