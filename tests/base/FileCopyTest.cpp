@@ -90,35 +90,6 @@ TEST(FileCopy, TheKernelCopiesInPiecesByWhereTheBytesLand) {
   }
 }
 
-// Through the pipe as through copy_file_range: a source shorter than the range or a failed
-// write leaves the old file as it was.
-TEST(FileCopy, APipedCopyThatFailsKeepsTheOldFile) {
-  TestFolder folder;
-  const auto source = folder.path() / "source.bin";
-  writeWholeFile(source, pattern(3 << 20));
-  const auto target = folder.path() / "copy.bin";
-  writeWholeFile(target, Bytes{'o', 'l', 'd'});
-  testing::StepFaults counted;
-  try {
-    copyInto(target, source, 6, 3 << 20, counted);
-    ADD_FAILURE() << "copied past the end";
-  } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot read \"" + source.string() +
-                                             "\": it ends at byte 3145728, before the bytes to copy; it changed "
-                                             "while it was read.");
-  }
-  testing::StepFaults failing({FileStep::Write, 3});  // the pipe's second piece
-  try {
-    copyInto(target, source, 6, 2 << 20, failing);
-    ADD_FAILURE() << "the failed copy went through";
-  } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot write file \"" + target.string() + "\". No space left on device");
-  }
-  EXPECT_EQ(readWholeFile(target), (Bytes{'o', 'l', 'd'}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
-      << "a temporary file stayed";
-}
-
 // More pieces than one writev takes (1024), empty ones among them: all in order, in whole
 // system calls of many pieces each.
 TEST(FileCopy, ManyPiecesAreWrittenInOrderInFewWrites) {
@@ -164,31 +135,46 @@ TEST(FileCopy, FromAnotherFileSystemThePipeOrABufferOfAMegabyteCopies) {
   fs::remove(source);
 }
 
+// By copy_file_range and through the pipe alike: a source shorter than the range, or a failed
+// write, leaves the old file as it was.
 TEST(FileCopy, ASourceThatEndsTooEarlyOrAFailedCopyKeepsTheOldFile) {
-  TestFolder folder;
-  const auto source = folder.path() / "source.bin";
-  writeWholeFile(source, pattern(100));
-  const auto target = folder.path() / "copy.bin";
-  writeWholeFile(target, Bytes{'o', 'l', 'd'});
-  testing::StepFaults counted;
-  try {
-    copyInto(target, source, 60, 50, counted);
-    ADD_FAILURE() << "copied past the end";
-  } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot read \"" + source.string() +
-                                             "\": it ends at byte 100, before the bytes to copy; it changed while "
-                                             "it was read.");
+  const struct {
+    const char* how;
+    std::size_t sourceSize;
+    std::uint64_t earlyOffset, earlyCount;
+    int failingStep;  // a write step of the copy of `count` bytes from `offset`
+    std::uint64_t offset, count;
+  } cases[] = {
+      {"copy_file_range", 100, 60, 50, 2, 0, 100},
+      {"the pipe", 3 << 20, 6, 3 << 20, 3, 6, 2 << 20},  // step 3: the pipe's second piece
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TestFolder folder;
+    const auto source = folder.path() / "source.bin";
+    writeWholeFile(source, pattern(c.sourceSize));
+    const auto target = folder.path() / "copy.bin";
+    writeWholeFile(target, Bytes{'o', 'l', 'd'});
+    testing::StepFaults counted;
+    try {
+      copyInto(target, source, c.earlyOffset, c.earlyCount, counted);
+      ADD_FAILURE() << "copied past the end";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot read \"" + source.string() + "\": it ends at byte " +
+                                               std::to_string(c.sourceSize) +
+                                               ", before the bytes to copy; it changed while it was read.");
+    }
+    testing::StepFaults failing({FileStep::Write, c.failingStep});
+    try {
+      copyInto(target, source, c.offset, c.count, failing);
+      ADD_FAILURE() << "the failed copy went through";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot write file \"" + target.string() + "\". No space left on device");
+    }
+    EXPECT_EQ(readWholeFile(target), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
+        << "a temporary file stayed";
   }
-  testing::StepFaults failing({FileStep::Write, 2});
-  try {
-    copyInto(target, source, 0, 100, failing);
-    ADD_FAILURE() << "the failed copy went through";
-  } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot write file \"" + target.string() + "\". No space left on device");
-  }
-  EXPECT_EQ(readWholeFile(target), (Bytes{'o', 'l', 'd'}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
-      << "a temporary file stayed";
 }
 
 }  // namespace
