@@ -11,14 +11,18 @@ bench_row() {
   }'
 }
 
-# Runs a command under /usr/bin/time; prints "seconds kilobytes" (wall time to the tenth of a
-# millisecond, from the shell's clock since time's own has hundredths; peak memory). What the
-# command prints goes to $work/out.
+# Runs a command under /usr/bin/time; prints "seconds kilobytes" (wall time, peak memory).
+# The time is taken in microseconds by a shell between /usr/bin/time and the command, from
+# its start to its end as time's own %e does, which has only hundredths; the peak is the
+# larger of that shell's (about 4 MB) and the command's. What the command prints goes to
+# $work/out.
 measure() {
-  local start=$EPOCHREALTIME
-  /usr/bin/time -f "%M" -o "$work/time" "$@" >"$work/out" 2>&1
-  local end=$EPOCHREALTIME
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(cat "$work/time")"
+  # EPOCHREALTIME without its decimal point, whatever the locale's: microseconds.
+  /usr/bin/time -f "%M" -o "$work/time" bash -c 'start=${EPOCHREALTIME/[^0-9]/}; "${@:2}"; status=$?
+    echo $((${EPOCHREALTIME/[^0-9]/} - start)) >"$1"; exit $status' bash "$work/took" "$@" >"$work/out" 2>&1
+  local took
+  took=$(<"$work/took")
+  printf '%d.%06d %s\n' $((took / 1000000)) $((took % 1000000)) "$(cat "$work/time")"
 }
 
 # The median of the numbers on standard input, one a line.

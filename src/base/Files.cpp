@@ -98,6 +98,14 @@ bool kernelCopyRefused(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// Whether bytes read at `offset` and written at `fd`'s position land at another place within
+// a page than they are read from.
+bool landsElsewhereInAPage(int fd, std::uint64_t offset) {
+  static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  return position >= 0 && (offset - static_cast<std::uint64_t>(position)) % page != 0;
+}
+
 FileFailure endedEarly(const InputFile& from, std::uint64_t offset) {
   return FileFailure(from.path(), "Cannot read " + quoted(from.path()) + ": it ends at byte " + std::to_string(offset) +
                ", before the bytes to copy; it changed while it was read.");
@@ -380,13 +388,6 @@ void FileSink::write(std::span<const std::span<const std::uint8_t>> pieces) {
   }
 }
 
-// Whether bytes read at `offset` land at another place within a page than they are read.
-bool landsElsewhereInAPage(int fd, std::uint64_t offset) {
-  static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  const off_t position = ::lseek(fd, 0, SEEK_CUR);
-  return position >= 0 && (offset - static_cast<std::uint64_t>(position)) % page != 0;
-}
-
 void FileSink::copy(const InputFile& from, std::uint64_t offset, std::uint64_t count) {
   // Copies that land where they are read within a page are left to copy_file_range, which
   // shares the blocks instead on file systems that can.
@@ -416,19 +417,22 @@ std::uint64_t FileSink::copyByKernel(const InputFile& from, std::uint64_t offset
 }
 
 bool FileSink::pipeReady() {
-  if (pipeIn_.get() >= 0) return true;
   if (pipeRefused_) return false;
+  if (pipeIn_.get() >= 0) return true;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
     pipeRefused_ = true;
     return false;
   }
-  pipeOut_ = FileDescriptor(ends[0]);
-  pipeIn_ = FileDescriptor(ends[1]);
+  FileDescriptor out(ends[0]), in(ends[1]);
   // Refused once the user's pipes hold their allowance of memory.
-  if (::fcntl(pipeIn_.get(), F_SETPIPE_SZ, static_cast<int>(kPipeCopyPiece)) < static_cast<int>(kPipeCopyPiece))
+  if (::fcntl(in.get(), F_SETPIPE_SZ, static_cast<int>(kPipeCopyPiece)) < static_cast<int>(kPipeCopyPiece)) {
     pipeRefused_ = true;
-  return !pipeRefused_;
+    return false;
+  }
+  pipeOut_ = std::move(out);
+  pipeIn_ = std::move(in);
+  return true;
 }
 
 std::uint64_t FileSink::copyThroughPipe(const InputFile& from, std::uint64_t offset, std::uint64_t count) {
