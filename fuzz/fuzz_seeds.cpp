@@ -103,28 +103,28 @@ void bmpSeeds(const SeedWriter& out) {
   out.write("bmp_fuzz", "rle8", paletteBmp(true));
 }
 
-fuzz::PngSpec pngSpec(int colorType, int bitDepth, bool interlaced) {
-  fuzz::PngSpec spec;
-  spec.colorType = colorType;
-  spec.bitDepth = bitDepth;
-  spec.width = 5;
-  spec.height = 4;
-  spec.interlaced = interlaced;
-  spec.transparency = colorType == 3;
-  if (colorType == 3) spec.palette = {{255, 0, 0}, {0, 128, 0}, {10, 20, 30}};
+fuzz::PngRecipe pngRecipe(int colorType, int bitDepth, bool interlaced) {
+  fuzz::PngRecipe recipe;
+  recipe.colorType = colorType;
+  recipe.bitDepth = bitDepth;
+  recipe.width = 5;
+  recipe.height = 4;
+  recipe.interlaced = interlaced;
+  recipe.transparency = colorType == 3;
+  if (colorType == 3) recipe.palette = {{255, 0, 0}, {0, 128, 0}, {10, 20, 30}};
   const std::size_t count = 20 * fuzz::pngChannels(colorType);
   const unsigned limit = colorType == 3 ? 3 : 1u << bitDepth;
-  for (std::size_t i = 0; i < count; ++i) spec.samples.push_back(static_cast<std::uint16_t>(i * 7919 % limit));
-  return spec;
+  for (std::size_t i = 0; i < count; ++i) recipe.samples.push_back(static_cast<std::uint16_t>(i * 7919 % limit));
+  return recipe;
 }
 
 void pngSeeds(const SeedWriter& out) {
-  out.write("png_fuzz", "grey1", fuzz::pngFile(pngSpec(0, 1, false)));
-  out.write("png_fuzz", "grey16", fuzz::pngFile(pngSpec(0, 16, false)));
-  out.write("png_fuzz", "rgb8", fuzz::pngFile(pngSpec(2, 8, false)));
-  out.write("png_fuzz", "palette-interlaced", fuzz::pngFile(pngSpec(3, 4, true)));
-  out.write("png_fuzz", "grey-alpha8", fuzz::pngFile(pngSpec(4, 8, false)));
-  out.write("png_fuzz", "rgba16-interlaced", fuzz::pngFile(pngSpec(6, 16, true)));
+  out.write("png_fuzz", "grey1", fuzz::pngFile(pngRecipe(0, 1, false)));
+  out.write("png_fuzz", "grey16", fuzz::pngFile(pngRecipe(0, 16, false)));
+  out.write("png_fuzz", "rgb8", fuzz::pngFile(pngRecipe(2, 8, false)));
+  out.write("png_fuzz", "palette-interlaced", fuzz::pngFile(pngRecipe(3, 4, true)));
+  out.write("png_fuzz", "grey-alpha8", fuzz::pngFile(pngRecipe(4, 8, false)));
+  out.write("png_fuzz", "rgba16-interlaced", fuzz::pngFile(pngRecipe(6, 16, true)));
   for (std::uint32_t i = 0; i < 3; ++i) out.write("png_fuzz", "choice" + std::to_string(i), pseudoRandom(200, i));
 }
 
@@ -159,24 +159,24 @@ void gifSeeds(const SeedWriter& out) {
   for (std::uint32_t i = 0; i < 3; ++i) out.write("gif_fuzz", "choice" + std::to_string(i), pseudoRandom(120, i));
 }
 
-fuzz::JpegSpec jpegSpec(bool grey, bool progressive, bool arithmetic) {
-  fuzz::JpegSpec spec;
-  spec.width = 11;
-  spec.height = 9;
-  spec.colours = grey ? fuzz::JpegColours::grey : fuzz::JpegColours::rgb;
-  spec.progressive = progressive;
-  spec.arithmetic = arithmetic;
-  spec.lumaH = spec.lumaV = grey ? 1 : 2;
-  spec.restartRows = arithmetic ? 1 : 0;
-  spec.samples = pseudoRandom(std::size_t{11} * 9 * (grey ? 1 : 3), 7);
-  return spec;
+fuzz::JpegRecipe jpegRecipe(bool grey, bool progressive, bool arithmetic) {
+  fuzz::JpegRecipe recipe;
+  recipe.width = 11;
+  recipe.height = 9;
+  recipe.colours = grey ? fuzz::JpegColours::grey : fuzz::JpegColours::rgb;
+  recipe.progressive = progressive;
+  recipe.arithmetic = arithmetic;
+  recipe.lumaH = recipe.lumaV = grey ? 1 : 2;
+  recipe.restartRows = arithmetic ? 1 : 0;
+  recipe.samples = pseudoRandom(std::size_t{11} * 9 * (grey ? 1 : 3), 7);
+  return recipe;
 }
 
 void jpegSeeds(const SeedWriter& out) {
-  out.write("jpeg_fuzz", "baseline", fuzz::jpegFile(jpegSpec(false, false, false)));
-  out.write("jpeg_fuzz", "grey", fuzz::jpegFile(jpegSpec(true, false, false)));
-  out.write("jpeg_fuzz", "progressive", fuzz::jpegFile(jpegSpec(false, true, false)));
-  out.write("jpeg_fuzz", "arithmetic-restarts", fuzz::jpegFile(jpegSpec(false, false, true)));
+  out.write("jpeg_fuzz", "baseline", fuzz::jpegFile(jpegRecipe(false, false, false)));
+  out.write("jpeg_fuzz", "grey", fuzz::jpegFile(jpegRecipe(true, false, false)));
+  out.write("jpeg_fuzz", "progressive", fuzz::jpegFile(jpegRecipe(false, true, false)));
+  out.write("jpeg_fuzz", "arithmetic-restarts", fuzz::jpegFile(jpegRecipe(false, false, true)));
   for (std::uint32_t i = 0; i < 3; ++i) out.write("jpeg_fuzz", "choice" + std::to_string(i), pseudoRandom(120, i));
 }
 

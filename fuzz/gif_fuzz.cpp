@@ -161,16 +161,16 @@ Pixels pixelsOf(const Picture& picture) {
 }
 
 void checkChosenFile(FuzzedDataProvider& in) {
-  const auto spec = chooseFile(in);
-  const auto file = gifBytes(spec);
-  const PictureSize size{spec.width, spec.height};
-  const auto expected = composite(spec);
+  const auto recipe = chooseFile(in);
+  const auto file = gifBytes(recipe);
+  const PictureSize size{recipe.width, recipe.height};
+  const auto expected = composite(recipe);
   const auto frames = readFrames(file, size, true);
-  require(!frames.refused || spec.images.size() > kMaxFrames);
+  require(!frames.refused || recipe.images.size() > kMaxFrames);
   require(frames.pictures.size() == expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     require(pixelsOf(frames.pictures[i]) == expected[i]);
-    require(frames.delays[i] == spec.images[i].delay);
+    require(frames.delays[i] == recipe.images[i].delay);
   }
   checkWriterKeeps(frames, size);
   const auto cut = in.ConsumeIntegralInRange<std::size_t>(0, file.size() - 1);

@@ -21,21 +21,21 @@ namespace {
 using namespace tolvane;
 using namespace tolvane::fuzz;
 
-JpegSpec chooseSpec(FuzzedDataProvider& in) {
-  JpegSpec spec;
-  spec.width = in.ConsumeIntegralInRange<std::uint32_t>(1, 48);
-  spec.height = in.ConsumeIntegralInRange<std::uint32_t>(1, 48);
-  spec.colours = in.ConsumeBool() ? JpegColours::grey : JpegColours::rgb;
-  spec.progressive = in.ConsumeBool();
-  spec.arithmetic = in.ConsumeBool();
-  spec.quality = in.ConsumeIntegralInRange(1, 100);
-  spec.restartRows = in.ConsumeIntegralInRange(0, 3);
-  spec.lumaH = in.ConsumeIntegralInRange(1, 2);
-  spec.lumaV = in.ConsumeIntegralInRange(1, 2);
-  const std::size_t samples = std::size_t{spec.width} * spec.height * samplesPerPixel(spec.colours);
-  spec.samples = in.ConsumeBytes<std::uint8_t>(samples);
-  spec.samples.resize(samples, 0x80);
-  return spec;
+JpegRecipe chooseRecipe(FuzzedDataProvider& in) {
+  JpegRecipe recipe;
+  recipe.width = in.ConsumeIntegralInRange<std::uint32_t>(1, 48);
+  recipe.height = in.ConsumeIntegralInRange<std::uint32_t>(1, 48);
+  recipe.colours = in.ConsumeBool() ? JpegColours::grey : JpegColours::rgb;
+  recipe.progressive = in.ConsumeBool();
+  recipe.arithmetic = in.ConsumeBool();
+  recipe.quality = in.ConsumeIntegralInRange(1, 100);
+  recipe.restartRows = in.ConsumeIntegralInRange(0, 3);
+  recipe.lumaH = in.ConsumeIntegralInRange(1, 2);
+  recipe.lumaV = in.ConsumeIntegralInRange(1, 2);
+  const std::size_t samples = std::size_t{recipe.width} * recipe.height * samplesPerPixel(recipe.colours);
+  recipe.samples = in.ConsumeBytes<std::uint8_t>(samples);
+  recipe.samples.resize(samples, 0x80);
+  return recipe;
 }
 
 // Where the last start-of-scan marker (FF DA) begins. Entropy-coded data holds no FF DA (an
@@ -51,8 +51,8 @@ std::size_t lastScanStart(const std::vector<std::uint8_t>& file) {
 // Huffman decoder runs into the marker with blocks still to decode. (Arithmetic coding may
 // legally end its data at a marker, and a restart boundary is a place where data may end
 // without the decoder noticing within the interval, so those files are left out.)
-void checkScanCutByMarker(const JpegSpec& spec, const std::vector<std::uint8_t>& file) {
-  if (spec.progressive || spec.arithmetic || spec.restartRows != 0) return;
+void checkScanCutByMarker(const JpegRecipe& recipe, const std::vector<std::uint8_t>& file) {
+  if (recipe.progressive || recipe.arithmetic || recipe.restartRows != 0) return;
   const std::size_t sos = lastScanStart(file);
   const std::size_t data = sos + 2 + (std::size_t{file[sos + 2]} << 8 | file[sos + 3]);
   const std::size_t length = file.size() - 2 - data;  // up to the end-of-image marker
@@ -63,21 +63,21 @@ void checkScanCutByMarker(const JpegSpec& spec, const std::vector<std::uint8_t>&
 }
 
 void checkWrittenFile(FuzzedDataProvider& in) {
-  const auto spec = chooseSpec(in);
-  const auto file = jpegFile(spec);
+  const auto recipe = chooseRecipe(in);
+  const auto file = jpegFile(recipe);
   const auto picture = readJpeg(file);
   checkLoadedPicture(picture, readJpegHeader(file));
-  require(picture.width() == spec.width && picture.height() == spec.height);
-  if (spec.colours == JpegColours::grey)
-    for (std::uint32_t y = 0; y < spec.height; ++y)
-      for (std::uint32_t x = 0; x < spec.width; ++x) {
+  require(picture.width() == recipe.width && picture.height() == recipe.height);
+  if (recipe.colours == JpegColours::grey)
+    for (std::uint32_t y = 0; y < recipe.height; ++y)
+      for (std::uint32_t x = 0; x < recipe.width; ++x) {
         const auto pixel = picture.pixel(x, y);
         require((pixel & 0xFF) == (pixel >> 8 & 0xFF) && (pixel & 0xFF) == (pixel >> 16 & 0xFF));
       }
 
   const auto cut = in.ConsumeIntegralInRange<std::size_t>(0, lastScanStart(file));
   requireRefused(std::span(file).first(cut), readJpeg);
-  checkScanCutByMarker(spec, file);
+  checkScanCutByMarker(recipe, file);
 }
 
 }  // namespace

@@ -22,35 +22,35 @@ namespace {
 using namespace tolvane;
 using namespace tolvane::fuzz;
 
-PngSpec chooseSpec(FuzzedDataProvider& in) {
+PngRecipe chooseRecipe(FuzzedDataProvider& in) {
   static constexpr int kColorTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE,
                                         PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB_ALPHA};
-  PngSpec spec;
-  spec.colorType = in.PickValueInArray(kColorTypes);
-  if (spec.colorType == PNG_COLOR_TYPE_GRAY)
-    spec.bitDepth = in.PickValueInArray({1, 2, 4, 8, 16});
-  else if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
-    spec.bitDepth = in.PickValueInArray({1, 2, 4, 8});
+  PngRecipe recipe;
+  recipe.colorType = in.PickValueInArray(kColorTypes);
+  if (recipe.colorType == PNG_COLOR_TYPE_GRAY)
+    recipe.bitDepth = in.PickValueInArray({1, 2, 4, 8, 16});
+  else if (recipe.colorType == PNG_COLOR_TYPE_PALETTE)
+    recipe.bitDepth = in.PickValueInArray({1, 2, 4, 8});
   else
-    spec.bitDepth = in.PickValueInArray({8, 16});
-  spec.width = in.ConsumeIntegralInRange<std::uint32_t>(1, 40);
-  spec.height = in.ConsumeIntegralInRange<std::uint32_t>(1, 40);
-  spec.interlaced = in.ConsumeBool();
-  spec.filters = in.ConsumeIntegral<std::uint8_t>() & 0xF8;
-  spec.transparency = in.ConsumeBool();
-  if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-    const auto entries = in.ConsumeIntegralInRange<std::size_t>(1, std::size_t{1} << spec.bitDepth);
+    recipe.bitDepth = in.PickValueInArray({8, 16});
+  recipe.width = in.ConsumeIntegralInRange<std::uint32_t>(1, 40);
+  recipe.height = in.ConsumeIntegralInRange<std::uint32_t>(1, 40);
+  recipe.interlaced = in.ConsumeBool();
+  recipe.filters = in.ConsumeIntegral<std::uint8_t>() & 0xF8;
+  recipe.transparency = in.ConsumeBool();
+  if (recipe.colorType == PNG_COLOR_TYPE_PALETTE) {
+    const auto entries = in.ConsumeIntegralInRange<std::size_t>(1, std::size_t{1} << recipe.bitDepth);
     for (std::size_t i = 0; i < entries; ++i)
-      spec.palette.push_back({in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>(),
+      recipe.palette.push_back({in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>(),
                               in.ConsumeIntegral<std::uint8_t>()});
   }
-  const std::size_t count = std::size_t{spec.width} * spec.height * pngChannels(spec.colorType);
-  const unsigned limit = spec.colorType == PNG_COLOR_TYPE_PALETTE
-                             ? static_cast<unsigned>(spec.palette.size())
-                             : 1u << spec.bitDepth;
+  const std::size_t count = std::size_t{recipe.width} * recipe.height * pngChannels(recipe.colorType);
+  const unsigned limit = recipe.colorType == PNG_COLOR_TYPE_PALETTE
+                             ? static_cast<unsigned>(recipe.palette.size())
+                             : 1u << recipe.bitDepth;
   for (std::size_t i = 0; i < count; ++i)
-    spec.samples.push_back(static_cast<std::uint16_t>(in.ConsumeIntegral<std::uint16_t>() % limit));
-  return spec;
+    recipe.samples.push_back(static_cast<std::uint16_t>(in.ConsumeIntegral<std::uint16_t>() % limit));
+  return recipe;
 }
 
 // A channel sample as 8 bits: small depths scaled up to the full range, 16 bits rounded.
@@ -59,30 +59,30 @@ std::uint8_t to8(std::uint16_t sample, int bitDepth) {
   return static_cast<std::uint8_t>(sample * 255u / ((1u << bitDepth) - 1));
 }
 
-std::uint32_t expectedPixel(const PngSpec& spec, std::size_t index) {
-  const int channels = pngChannels(spec.colorType);
-  const std::uint16_t* s = spec.samples.data() + index * channels;
-  if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-    const auto& [r, g, b] = spec.palette[s[0]];
+std::uint32_t expectedPixel(const PngRecipe& recipe, std::size_t index) {
+  const int channels = pngChannels(recipe.colorType);
+  const std::uint16_t* s = recipe.samples.data() + index * channels;
+  if (recipe.colorType == PNG_COLOR_TYPE_PALETTE) {
+    const auto& [r, g, b] = recipe.palette[s[0]];
     return packBgr0(r, g, b);
   }
   if (channels <= 2) {
-    const auto grey = to8(s[0], spec.bitDepth);
+    const auto grey = to8(s[0], recipe.bitDepth);
     return packBgr0(grey, grey, grey);
   }
-  return packBgr0(to8(s[0], spec.bitDepth), to8(s[1], spec.bitDepth), to8(s[2], spec.bitDepth));
+  return packBgr0(to8(s[0], recipe.bitDepth), to8(s[1], recipe.bitDepth), to8(s[2], recipe.bitDepth));
 }
 
 void checkWrittenFile(FuzzedDataProvider& in) {
-  const auto spec = chooseSpec(in);
-  const auto file = pngFile(spec);
+  const auto recipe = chooseRecipe(in);
+  const auto file = pngFile(recipe);
   const auto picture = readPng(file);
   const auto header = readPngHeader(file);
   checkLoadedPicture(picture, header);
   require(picture.pixelCount() <= *header.pixelsTheDataCanHold);
-  for (std::uint32_t y = 0; y < spec.height; ++y)
-    for (std::uint32_t x = 0; x < spec.width; ++x)
-      require(picture.pixel(x, y) == expectedPixel(spec, std::size_t{y} * spec.width + x));
+  for (std::uint32_t y = 0; y < recipe.height; ++y)
+    for (std::uint32_t x = 0; x < recipe.width; ++x)
+      require(picture.pixel(x, y) == expectedPixel(recipe, std::size_t{y} * recipe.width + x));
 
   constexpr std::size_t kEndChunk = 12;
   const auto cut = in.ConsumeIntegralInRange<std::size_t>(0, file.size() - kEndChunk - 1);

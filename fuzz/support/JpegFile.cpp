@@ -28,36 +28,36 @@ J_COLOR_SPACE samplesSpace(JpegColours colours) {
   }
 }
 
-void configure(WriteJob& job, const JpegSpec& spec) {
+void configure(WriteJob& job, const JpegRecipe& recipe) {
   auto& cinfo = job.cinfo;
-  cinfo.image_width = spec.width;
-  cinfo.image_height = spec.height;
-  cinfo.input_components = samplesPerPixel(spec.colours);
-  cinfo.in_color_space = samplesSpace(spec.colours);
+  cinfo.image_width = recipe.width;
+  cinfo.image_height = recipe.height;
+  cinfo.input_components = samplesPerPixel(recipe.colours);
+  cinfo.in_color_space = samplesSpace(recipe.colours);
   jpeg_set_defaults(&cinfo);
-  if (spec.colours == JpegColours::ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
-  jpeg_set_quality(&cinfo, spec.quality, TRUE);
-  cinfo.comp_info[0].h_samp_factor = spec.lumaH;
-  cinfo.comp_info[0].v_samp_factor = spec.lumaV;
-  cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
-  cinfo.restart_in_rows = spec.restartRows;
-  if (!spec.scans.empty()) {
-    cinfo.scan_info = spec.scans.data();
-    cinfo.num_scans = static_cast<int>(spec.scans.size());
-  } else if (spec.progressive) {
+  if (recipe.colours == JpegColours::ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+  jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+  cinfo.comp_info[0].h_samp_factor = recipe.lumaH;
+  cinfo.comp_info[0].v_samp_factor = recipe.lumaV;
+  cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
+  cinfo.restart_in_rows = recipe.restartRows;
+  if (!recipe.scans.empty()) {
+    cinfo.scan_info = recipe.scans.data();
+    cinfo.num_scans = static_cast<int>(recipe.scans.size());
+  } else if (recipe.progressive) {
     jpeg_simple_progression(&cinfo);
   }
 }
 
-bool write(WriteJob& job, const JpegSpec& spec) {
+bool write(WriteJob& job, const JpegRecipe& recipe) {
   if (setjmp(job.jump)) return false;
   auto& cinfo = job.cinfo;
   jpeg_mem_dest(&cinfo, &job.buffer, &job.length);
-  configure(job, spec);
+  configure(job, recipe);
   jpeg_start_compress(&cinfo, TRUE);
-  const std::size_t rowLength = std::size_t{spec.width} * cinfo.input_components;
+  const std::size_t rowLength = std::size_t{recipe.width} * cinfo.input_components;
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(spec.samples.data() + cinfo.next_scanline * rowLength);
+    JSAMPROW row = const_cast<JSAMPROW>(recipe.samples.data() + cinfo.next_scanline * rowLength);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -75,18 +75,18 @@ int samplesPerPixel(JpegColours colours) {
   }
 }
 
-std::vector<std::uint8_t> jpegFile(const JpegSpec& spec) {
+std::vector<std::uint8_t> jpegFile(const JpegRecipe& recipe) {
   WriteJob job;
   job.cinfo.err = jpeg_std_error(&job.errors);
   job.errors.error_exit = onError;
   jpeg_create_compress(&job.cinfo);
   job.cinfo.client_data = &job;
-  const bool written = write(job, spec);
+  const bool written = write(job, recipe);
   jpeg_destroy_compress(&job.cinfo);
   std::vector<std::uint8_t> out;
   if (written) out.assign(job.buffer, job.buffer + job.length);
   std::free(job.buffer);
-  if (!written) throw std::runtime_error("libjpeg refused the JPEG spec");
+  if (!written) throw std::runtime_error("libjpeg refused the JPEG recipe");
   return out;
 }
 

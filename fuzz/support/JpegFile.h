@@ -17,7 +17,7 @@ namespace tolvane::fuzz {
 // are stored as CMYK or as YCCK.
 enum class JpegColours { rgb, grey, cmyk, ycck };
 
-struct JpegSpec {
+struct JpegRecipe {
   std::uint32_t width = 1, height = 1;
   JpegColours colours = JpegColours::rgb;
   bool progressive = false;  // the library's standard progression
@@ -31,7 +31,7 @@ struct JpegSpec {
 
 int samplesPerPixel(JpegColours colours);
 
-// The file; throws std::runtime_error when libjpeg refuses the spec.
-std::vector<std::uint8_t> jpegFile(const JpegSpec& spec);
+// The file; throws std::runtime_error when libjpeg refuses the recipe.
+std::vector<std::uint8_t> jpegFile(const JpegRecipe& recipe);
 
 }  // namespace tolvane::fuzz

@@ -25,55 +25,55 @@ void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void onWarning(png_structp, png_const_charp) {}
 
 // Samples packed big-endian into rows of whole bytes, as the file stores them.
-void packRows(const PngSpec& spec, WriteJob& job) {
-  const std::size_t perRow = std::size_t{spec.width} * pngChannels(spec.colorType);
-  const std::size_t rowLength = (perRow * spec.bitDepth + 7) / 8;
-  job.rowBytes.assign(rowLength * spec.height, 0);
-  for (std::uint32_t y = 0; y < spec.height; ++y) {
+void packRows(const PngRecipe& recipe, WriteJob& job) {
+  const std::size_t perRow = std::size_t{recipe.width} * pngChannels(recipe.colorType);
+  const std::size_t rowLength = (perRow * recipe.bitDepth + 7) / 8;
+  job.rowBytes.assign(rowLength * recipe.height, 0);
+  for (std::uint32_t y = 0; y < recipe.height; ++y) {
     std::uint8_t* row = job.rowBytes.data() + y * rowLength;
     for (std::size_t i = 0; i < perRow; ++i) {
-      const std::uint16_t sample = spec.samples[y * perRow + i];
-      if (spec.bitDepth == 16) {
+      const std::uint16_t sample = recipe.samples[y * perRow + i];
+      if (recipe.bitDepth == 16) {
         row[2 * i] = static_cast<std::uint8_t>(sample >> 8);
         row[2 * i + 1] = static_cast<std::uint8_t>(sample);
       } else {
-        const std::size_t bit = i * spec.bitDepth;
-        row[bit / 8] |= static_cast<std::uint8_t>(sample << (8 - spec.bitDepth - bit % 8));
+        const std::size_t bit = i * recipe.bitDepth;
+        row[bit / 8] |= static_cast<std::uint8_t>(sample << (8 - recipe.bitDepth - bit % 8));
       }
     }
     job.rows.push_back(row);
   }
 }
 
-void setTransparency(png_structp png, png_infop info, const PngSpec& spec) {
-  if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-    std::vector<png_byte> alphas(spec.palette.size());
+void setTransparency(png_structp png, png_infop info, const PngRecipe& recipe) {
+  if (recipe.colorType == PNG_COLOR_TYPE_PALETTE) {
+    std::vector<png_byte> alphas(recipe.palette.size());
     for (std::size_t i = 0; i < alphas.size(); ++i) alphas[i] = static_cast<png_byte>(i * 37);
     png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
-  } else if (spec.colorType == PNG_COLOR_TYPE_GRAY || spec.colorType == PNG_COLOR_TYPE_RGB) {
+  } else if (recipe.colorType == PNG_COLOR_TYPE_GRAY || recipe.colorType == PNG_COLOR_TYPE_RGB) {
     png_color_16 key{};
-    key.gray = spec.samples[0];
-    if (spec.colorType == PNG_COLOR_TYPE_RGB) {
-      key.red = spec.samples[0];
-      key.green = spec.samples[1];
-      key.blue = spec.samples[2];
+    key.gray = recipe.samples[0];
+    if (recipe.colorType == PNG_COLOR_TYPE_RGB) {
+      key.red = recipe.samples[0];
+      key.green = recipe.samples[1];
+      key.blue = recipe.samples[2];
     }
     png_set_tRNS(png, info, nullptr, 0, &key);
   }
 }
 
-bool write(png_structp png, png_infop info, const PngSpec& spec, WriteJob& job) {
+bool write(png_structp png, png_infop info, const PngRecipe& recipe, WriteJob& job) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &job, append, flush);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bitDepth, recipe.colorType,
+               recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (const auto& [r, g, b] : spec.palette) palette.push_back({r, g, b});
-  if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
+  for (const auto& [r, g, b] : recipe.palette) palette.push_back({r, g, b});
+  if (recipe.colorType == PNG_COLOR_TYPE_PALETTE)
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (spec.transparency) setTransparency(png, info, spec);
-  if (spec.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, spec.filters);
+  if (recipe.transparency) setTransparency(png, info, recipe);
+  if (recipe.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, recipe.filters);
   png_write_info(png, info);
   png_write_image(png, job.rows.data());
   png_write_end(png, info);
@@ -91,14 +91,14 @@ int pngChannels(int colorType) {
   }
 }
 
-std::vector<std::uint8_t> pngFile(const PngSpec& spec) {
+std::vector<std::uint8_t> pngFile(const PngRecipe& recipe) {
   WriteJob job;
-  packRows(spec, job);
+  packRows(recipe, job);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const bool written = info && write(png, info, spec, job);
+  const bool written = info && write(png, info, recipe, job);
   png_destroy_write_struct(&png, info ? &info : nullptr);
-  if (!written) throw std::runtime_error("libpng refused the PNG spec");
+  if (!written) throw std::runtime_error("libpng refused the PNG recipe");
   return std::move(job.out);
 }
 

@@ -9,7 +9,7 @@
 
 namespace tolvane::fuzz {
 
-struct PngSpec {
+struct PngRecipe {
   int colorType = 2;  // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
   int bitDepth = 8;   // 1, 2, 4, 8 or 16, as the colour type allows
   std::uint32_t width = 1, height = 1;
@@ -22,7 +22,7 @@ struct PngSpec {
 };
 
 int pngChannels(int colorType);
-// The file; throws std::runtime_error when libpng refuses the spec.
-std::vector<std::uint8_t> pngFile(const PngSpec& spec);
+// The file; throws std::runtime_error when libpng refuses the recipe.
+std::vector<std::uint8_t> pngFile(const PngRecipe& recipe);
 
 }  // namespace tolvane::fuzz

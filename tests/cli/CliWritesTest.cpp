@@ -113,9 +113,9 @@ TEST_F(CliWritesTest, EveryExportMakesAMissingIntoFolder) {
 }
 
 TEST_F(CliWritesTest, AnEmptySoundIsSaidToBeEmpty) {
-  testing::Rsrc2Spec spec;
-  spec.sounds = {"", "MMMD shutdown"};
-  writeWholeFile(dir_ / "quiet.cnt", testing::buildRsrc2(spec).bytes);
+  testing::Rsrc2Recipe recipe;
+  recipe.sounds = {"", "MMMD shutdown"};
+  writeWholeFile(dir_ / "quiet.cnt", testing::buildRsrc2(recipe).bytes);
   const auto run = runCli({"rsrc2", "sounds", path("quiet.cnt")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "wrote: " + path("quiet_MMFIn.mmf") + " (empty: the startup sound has 0 bytes)\n" +

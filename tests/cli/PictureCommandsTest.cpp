@@ -65,7 +65,7 @@ TEST_F(PictureCommandsTest, BadArgumentsAndFilesFailWithAMessage) {
   writeWholeFile(path("s.bin"), testing::words16({0x1234}));
   writeWholeFile(path("broken.png"), std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
   // A run-length BMP of 70 bytes that declares 16384 x 16384 pixels.
-  testing::BmpSpec bomb;
+  testing::BmpRecipe bomb;
   bomb.width = bomb.height = 16384;
   bomb.bitCount = 8;
   bomb.compression = kBiRle8;

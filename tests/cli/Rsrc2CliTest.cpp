@@ -99,10 +99,10 @@ TEST_F(Rsrc2CliTest, ExportWritesThePicturesUnderTheWindowsNames) {
 }
 
 TEST_F(Rsrc2CliTest, ExportSkipsAbsentPicturesAndReportsDamagedFrames) {
-  Rsrc2Spec spec;
-  spec.hasExternal = 0;
-  spec.durations = {{{1, 2}, {}, {}, {}}};
-  auto bytes = buildRsrc2(spec).bytes;
+  Rsrc2Recipe recipe;
+  recipe.hasExternal = 0;
+  recipe.durations = {{{1, 2}, {}, {}, {}}};
+  auto bytes = buildRsrc2(recipe).bytes;
   put32(bytes, slotPosition(0, 0) + 4, 0xFFFFFF);
   const auto file = write("part.cnt", bytes);
   fs::create_directory(dir_ / "out");

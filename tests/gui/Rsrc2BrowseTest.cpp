@@ -57,10 +57,10 @@ TEST_F(Rsrc2BrowseTest, PresenceFlagsEnableTheirChoicesOnly) {
   } cases[] = {{1, 1, true, true}, {0, 1, false, true}, {1, 2, true, false}, {7, 0, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.hasInternal) + "/" + std::to_string(c.hasExternal));
-    Rsrc2Spec spec;
-    spec.hasInternal = c.hasInternal;
-    spec.hasExternal = c.hasExternal;
-    open(writeSample(spec));
+    Rsrc2Recipe recipe;
+    recipe.hasInternal = c.hasInternal;
+    recipe.hasExternal = c.hasExternal;
+    open(writeSample(recipe));
     auto* items = panel().RSRC2ImgRadioGrpItems;
     EXPECT_EQ(items->button(0)->isEnabled(), c.internalOn);
     EXPECT_EQ(items->button(1)->isEnabled(), c.externalOn);
@@ -72,10 +72,10 @@ TEST_F(Rsrc2BrowseTest, PresenceFlagsEnableTheirChoicesOnly) {
 }
 
 TEST_F(Rsrc2BrowseTest, AnimationsListTheirFramesWithTheirTimes) {
-  Rsrc2Spec spec;
-  spec.durations[1] = std::vector<std::uint32_t>(31, 40);
-  spec.durations[2] = std::vector<std::uint32_t>(32, 60);
-  open(writeSample(spec));
+  Rsrc2Recipe recipe;
+  recipe.durations[1] = std::vector<std::uint32_t>(31, 40);
+  recipe.durations[2] = std::vector<std::uint32_t>(32, 60);
+  open(writeSample(recipe));
   chooseImage(2);
   EXPECT_EQ(enabledControls(),
             "RSRC2ImgRadioGrp ExtractRSRC2Btn ChangeRSRC2Btn ExtractMMFInBtn ExtractMMFOutBtn AnimsListCmb "
@@ -128,9 +128,9 @@ TEST_F(Rsrc2BrowseTest, AnimationWithoutFramesShowsNothingAndDoesNotPlay) {
   open(writeSample());
   chooseAnimation(0);
   ASSERT_FALSE(showsNothing());
-  Rsrc2Spec spec;
-  spec.durations[1] = {};
-  open(writeSample(spec, "empty.cnt"));
+  Rsrc2Recipe recipe;
+  recipe.durations[1] = {};
+  open(writeSample(recipe, "empty.cnt"));
   chooseAnimation(1);
   EXPECT_EQ(frames().count(), 0);
   EXPECT_TRUE(showsNothing());
@@ -224,9 +224,9 @@ TEST_F(Rsrc2BrowseTest, DamagedItemsAreReportedAndThePictureStays) {
 }
 
 TEST_F(Rsrc2BrowseTest, PlaybackShowsTheFirstFrame100msThenEachFramesOwnTime) {
-  Rsrc2Spec spec;
-  spec.durations[2] = {2000, 500};
-  open(writeSample(spec));
+  Rsrc2Recipe recipe;
+  recipe.durations[2] = {2000, 500};
+  open(writeSample(recipe));
   chooseAnimation(2);
   chooseFrame(1);
   control<QPushButton>("PlayRSRC2Btn").click();
@@ -266,9 +266,9 @@ TEST_F(Rsrc2BrowseTest, OneFramePlaysFor100ms) {
 // A frame of 4294967295 ms would keep the controls hidden for 24.8 days: Esc, or a press on
 // the picture, ends the playback there as its last tick would, on the frame it shows.
 TEST_F(Rsrc2BrowseTest, EscOrAPressOnThePictureStopsAPlayback) {
-  Rsrc2Spec spec;
-  spec.durations[0] = {100, 4294967295u, 300};
-  open(writeSample(spec));
+  Rsrc2Recipe recipe;
+  recipe.durations[0] = {100, 4294967295u, 300};
+  open(writeSample(recipe));
   frm_.show();
   control<QTabWidget>("PageControl1").setCurrentWidget(&control("RBMSht"));
   frm_.activateWindow();
@@ -297,7 +297,7 @@ TEST_F(Rsrc2BrowseTest, EscOrAPressOnThePictureStopsAPlayback) {
     EXPECT_TRUE(enabled("PlayRSRC2Btn"));
   }
   // Neither touches the file's frame times, nor does anything when nothing plays.
-  EXPECT_EQ(tolvane::readWholeFile(path("boot.cnt")), buildRsrc2(spec).bytes);
+  EXPECT_EQ(tolvane::readWholeFile(path("boot.cnt")), buildRsrc2(recipe).bytes);
   chooseFrame(2);
   QTest::keyClick(&control("PlayRSRC2Btn"), Qt::Key_Escape);
   QTest::mousePress(&image(), Qt::LeftButton);

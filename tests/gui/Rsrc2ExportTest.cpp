@@ -84,9 +84,9 @@ TEST_F(Rsrc2ExportTest, ExtractAllSkipsAFrameThatCannotBeShown) {
 }
 
 TEST_F(Rsrc2ExportTest, SoundsAreWrittenBesideTheFile) {
-  Rsrc2Spec spec;
-  spec.sounds = {std::string("MMMD\0\1 in", 9), ""};
-  open(writeSample(spec, "startup"));
+  Rsrc2Recipe recipe;
+  recipe.sounds = {std::string("MMMD\0\1 in", 9), ""};
+  open(writeSample(recipe, "startup"));
   extractSound("ExtractMMFInBtn");
   extractSound("ExtractMMFOutBtn");
 

@@ -343,9 +343,9 @@ TEST_F(Rsrc2ReplaceTest, RewritesGoByWhereTheItemsLie) {
 }
 
 TEST_F(Rsrc2ReplaceTest, InsertUpTo32Frames) {
-  Rsrc2Spec spec;
-  spec.durations[1] = std::vector<std::uint32_t>(31, 10);
-  tolvane::writeWholeFile(file_, buildRsrc2(spec).bytes);
+  Rsrc2Recipe recipe;
+  recipe.durations[1] = std::vector<std::uint32_t>(31, 10);
+  tolvane::writeWholeFile(file_, buildRsrc2(recipe).bytes);
   open(file_);
   chooseAnimation(1);
   insert(QStringLiteral("10"), writePicture("new.bmp", 3, 2, 0));

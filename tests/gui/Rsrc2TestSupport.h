@@ -51,8 +51,8 @@ protected:
     tolvane::writeWholeFile(path(name), bytes);
     return path(name);
   }
-  std::filesystem::path writeSample(const tolvane::testing::Rsrc2Spec& spec = {}, const std::string& name = "boot.cnt") {
-    return writeFile(name, tolvane::testing::buildRsrc2(spec).bytes);
+  std::filesystem::path writeSample(const tolvane::testing::Rsrc2Recipe& recipe = {}, const std::string& name = "boot.cnt") {
+    return writeFile(name, tolvane::testing::buildRsrc2(recipe).bytes);
   }
   // A BMP file of a 16-bit picture with every pixel `colour`.
   std::filesystem::path writePicture(const std::string& name, std::uint32_t width, std::uint32_t height,

@@ -170,10 +170,10 @@ Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
 
 // An 8 x 8 baseline JPEG whose frame header then declares `width` x `height`.
 Bytes jpegDeclaring(std::uint16_t width, std::uint16_t height) {
-  fuzz::JpegSpec spec;
-  spec.width = spec.height = 8;
-  spec.samples.assign(8 * 8 * 3, 0x80);
-  auto file = fuzz::jpegFile(spec);
+  fuzz::JpegRecipe recipe;
+  recipe.width = recipe.height = 8;
+  recipe.samples.assign(8 * 8 * 3, 0x80);
+  auto file = fuzz::jpegFile(recipe);
   for (std::size_t i = 0; i + 8 < file.size(); ++i)
     if (file[i] == 0xFF && file[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
       file[i + 5] = static_cast<std::uint8_t>(height >> 8), file[i + 6] = static_cast<std::uint8_t>(height);

@@ -18,7 +18,7 @@ using testing::pictureOf;
 using testing::pixelsOf;
 
 using Bytes = std::vector<std::uint8_t>;
-using testing::BmpSpec;
+using testing::BmpRecipe;
 using testing::bmpFile;
 using testing::cat;
 using testing::putU16;

@@ -20,14 +20,14 @@ using fuzz::JpegColours;
 
 // A file of a varied picture, so that its scans have data to lose.
 Bytes jpegOf(std::uint32_t side, JpegColours colours, std::vector<jpeg_scan_info> scans = {}) {
-  fuzz::JpegSpec spec;
-  spec.width = spec.height = side;
-  spec.colours = colours;
-  spec.quality = 90;
-  spec.scans = std::move(scans);
+  fuzz::JpegRecipe recipe;
+  recipe.width = recipe.height = side;
+  recipe.colours = colours;
+  recipe.quality = 90;
+  recipe.scans = std::move(scans);
   const std::size_t samples = std::size_t{side} * side * fuzz::samplesPerPixel(colours);
-  for (std::size_t i = 0; i < samples; ++i) spec.samples.push_back(static_cast<std::uint8_t>(i * 37 % 251));
-  return fuzz::jpegFile(spec);
+  for (std::size_t i = 0; i < samples; ++i) recipe.samples.push_back(static_cast<std::uint8_t>(i * 37 % 251));
+  return fuzz::jpegFile(recipe);
 }
 
 std::string loadError(const Bytes& file) {

@@ -56,7 +56,7 @@ inline std::vector<std::uint8_t> cat(std::initializer_list<std::vector<std::uint
 
 // A BMP file as editors write them. `inHeader` follows the first 40 bytes of the
 // information header (the masks), and the header is then padded to `headerSize`.
-struct BmpSpec {
+struct BmpRecipe {
   std::uint32_t headerSize = 40;
   std::int32_t width = 0, height = 0;
   std::uint16_t bitCount = 24;
@@ -67,7 +67,7 @@ struct BmpSpec {
   std::vector<std::uint8_t> pixels = {};
 };
 
-inline std::vector<std::uint8_t> bmpFile(const BmpSpec& s) {
+inline std::vector<std::uint8_t> bmpFile(const BmpRecipe& s) {
   std::vector<std::uint8_t> info;
   if (s.headerSize == 12) {
     putU32(info, 12);
@@ -101,15 +101,15 @@ inline std::vector<std::uint8_t> rleBmp(std::int32_t width, std::int32_t height,
   std::vector<std::uint8_t> pixels;
   for (std::size_t i = 0; i < runs; ++i) pixels.insert(pixels.end(), {255, 1});
   pixels.insert(pixels.end(), {0, 1});
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = 8;
-  spec.compression = kBiRle8;
-  spec.colorsUsed = 2;
-  spec.palette = {0, 0, 0, 0, 255, 255, 255, 0};
-  spec.pixels = pixels;
-  return bmpFile(spec);
+  BmpRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.bitCount = 8;
+  recipe.compression = kBiRle8;
+  recipe.colorsUsed = 2;
+  recipe.palette = {0, 0, 0, 0, 255, 255, 255, 0};
+  recipe.pixels = pixels;
+  return bmpFile(recipe);
 }
 
 }  // namespace tolvane::testing

@@ -72,7 +72,7 @@ struct Rsrc2Layout {
   std::array<std::uint32_t, 2> soundOffset{}, soundSize{};
 };
 
-struct Rsrc2Spec {
+struct Rsrc2Recipe {
   std::uint32_t internalWidth = 4, internalHeight = 3, externalWidth = 3, externalHeight = 2;
   std::array<std::vector<std::uint32_t>, 4> durations = {
       {{100, 2000, 0}, {50}, {500, 500}, {4294967295u, 7}}};
@@ -90,7 +90,7 @@ struct Rsrc2Built {
 // frames of animations 0 and 1 (packed), shutdown sound, frames of animations 2 and 3, and
 // five bytes that belong to no item. Prefix, opaque header words and unused slots hold
 // patterns of their own.
-inline Rsrc2Built buildRsrc2(const Rsrc2Spec& spec = {}) {
+inline Rsrc2Built buildRsrc2(const Rsrc2Recipe& recipe = {}) {
   Rsrc2Built built;
   auto& bytes = built.bytes;
   auto& layout = built.layout;
@@ -98,11 +98,11 @@ inline Rsrc2Built buildRsrc2(const Rsrc2Spec& spec = {}) {
   for (std::size_t i = 0; i < rsrc2::kHeader; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
   // Header words by their offset in the header; the item offsets and sizes come last.
   const std::pair<std::size_t, std::uint32_t> words[] = {
-      {0, 0x5A5B5C5D},           {4, 0xA4A4A4A4},          {24, spec.followsInternal},
-      {28, spec.followsAll},     {32, 0xB2B2B2B2},         {36, 0xB6B6B6B6},
-      {40, spec.internalWidth},  {44, spec.internalHeight}, {48, spec.externalWidth},
-      {52, spec.externalHeight}, {56, 0xC8C8C8C8},         {60, 0xCCCCCCCC},
-      {64, spec.hasInternal},    {68, spec.hasExternal}};
+      {0, 0x5A5B5C5D},           {4, 0xA4A4A4A4},          {24, recipe.followsInternal},
+      {28, recipe.followsAll},     {32, 0xB2B2B2B2},         {36, 0xB6B6B6B6},
+      {40, recipe.internalWidth},  {44, recipe.internalHeight}, {48, recipe.externalWidth},
+      {52, recipe.externalHeight}, {56, 0xC8C8C8C8},         {60, 0xCCCCCCCC},
+      {64, recipe.hasInternal},    {68, recipe.hasExternal}};
   for (const auto& [at, value] : words) put32(bytes, rsrc2::kHeader + at, value);
   for (int animation = 0; animation < 4; ++animation)
     for (std::uint32_t slot = 0; slot < 32; ++slot)
@@ -116,29 +116,29 @@ inline Rsrc2Built buildRsrc2(const Rsrc2Spec& spec = {}) {
       for (std::uint32_t x = 0; x < width; ++x) append16(bytes, pictureColour(external, x, y));
   };
   const auto frames = [&](int animation, std::uint32_t pixels) {
-    for (std::uint32_t slot = 0; slot < spec.durations[animation].size(); ++slot) {
+    for (std::uint32_t slot = 0; slot < recipe.durations[animation].size(); ++slot) {
       const auto start = here();
       const auto markers = frameMarkers(slot);
       for (std::uint32_t i = 0; i < markers; ++i) append16(bytes, frameMarker(animation, slot));
       append16(bytes, static_cast<std::uint16_t>(((pixels - markers) << 6) | 0x20));
       append16(bytes, frameColour(animation, slot));
-      layout.frames[animation].push_back({start, here() - start, spec.durations[animation][slot]});
+      layout.frames[animation].push_back({start, here() - start, recipe.durations[animation][slot]});
     }
   };
   const auto sound = [&](int section) {
     layout.soundOffset[section] = here();
-    layout.soundSize[section] = static_cast<std::uint32_t>(spec.sounds[section].size());
-    bytes.insert(bytes.end(), spec.sounds[section].begin(), spec.sounds[section].end());
+    layout.soundSize[section] = static_cast<std::uint32_t>(recipe.sounds[section].size());
+    bytes.insert(bytes.end(), recipe.sounds[section].begin(), recipe.sounds[section].end());
   };
 
   layout.internalOffset = here();
-  picture(false, spec.internalWidth, spec.internalHeight);
+  picture(false, recipe.internalWidth, recipe.internalHeight);
   layout.internalSize = here() - layout.internalOffset;
   layout.externalOffset = here();
-  picture(true, spec.externalWidth, spec.externalHeight);
+  picture(true, recipe.externalWidth, recipe.externalHeight);
   layout.externalSize = here() - layout.externalOffset;
-  const std::uint32_t internalPixels = spec.internalWidth * spec.internalHeight;
-  const std::uint32_t externalPixels = spec.externalWidth * spec.externalHeight;
+  const std::uint32_t internalPixels = recipe.internalWidth * recipe.internalHeight;
+  const std::uint32_t externalPixels = recipe.externalWidth * recipe.externalHeight;
   sound(0);
   frames(0, internalPixels);
   frames(1, externalPixels);

@@ -81,9 +81,9 @@ TEST(Rsrc2GifTest, AnExportedAnimationImportsBackByteForByte) {
 // The GIF holds the colours the handset shows, widened to 8 bits: they narrow back to the
 // stored ones, and full channels stay full.
 TEST(Rsrc2GifTest, ExportedColoursAreTheFramesWidened) {
-  Rsrc2Spec spec;
-  spec.durations = {{{40}, {}, {}, {}}};
-  auto bytes = buildRsrc2(spec).bytes;
+  Rsrc2Recipe recipe;
+  recipe.durations = {{{40}, {}, {}, {}}};
+  auto bytes = buildRsrc2(recipe).bytes;
   const auto frame = itemsOf(bytes).at("frame0.0");  // a pixel word, a run header, its colour
   bytes[frame.offset] = 0xDF, bytes[frame.offset + 1] = 0xFF;  // white as the encoder writes it
   bytes[frame.offset + 4] = 0xFF, bytes[frame.offset + 5] = 0xFF;  // the run: full white

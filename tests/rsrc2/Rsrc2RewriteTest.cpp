@@ -179,9 +179,9 @@ TEST(Rsrc2RewriteTest, InsertedFrameStartsWhereTheDataBeforeItEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rsrc2Spec spec;
-    spec.durations = c.durations;
-    const auto file = buildRsrc2(spec);
+    Rsrc2Recipe recipe;
+    recipe.durations = c.durations;
+    const auto file = buildRsrc2(recipe);
     auto parsed = ParseRSRC2(file.bytes);
     const auto n = static_cast<std::uint32_t>(c.durations[c.animation].size());
     const auto slot = InsertRSRC2Frame(parsed.table, c.animation);
@@ -253,21 +253,21 @@ struct LayoutCase {
 };
 
 std::vector<std::uint8_t> sampleWith(const std::function<void(std::vector<std::uint8_t>&)>& change,
-                                     const Rsrc2Spec& spec = {}) {
-  auto bytes = buildRsrc2(spec).bytes;
+                                     const Rsrc2Recipe& recipe = {}) {
+  auto bytes = buildRsrc2(recipe).bytes;
   change(bytes);
   return bytes;
 }
 
-// The file as `layOut` puts it, from the sample or a sample of `spec`.
-std::function<std::vector<std::uint8_t>()> laidOut(std::vector<std::string> order, Rsrc2Spec spec = {}) {
-  return [order, spec] { return layOut(buildRsrc2(spec).bytes, order); };
+// The file as `layOut` puts it, from the sample or a sample of `recipe`.
+std::function<std::vector<std::uint8_t>()> laidOut(std::vector<std::string> order, Rsrc2Recipe recipe = {}) {
+  return [order, recipe] { return layOut(buildRsrc2(recipe).bytes, order); };
 }
 
-Rsrc2Spec withoutShutdownFrames() {
-  Rsrc2Spec spec;
-  spec.durations[2] = {};
-  return spec;
+Rsrc2Recipe withoutShutdownFrames() {
+  Rsrc2Recipe recipe;
+  recipe.durations[2] = {};
+  return recipe;
 }
 
 const LayoutCase kLayoutCases[] = {
