@@ -50,6 +50,12 @@ std::string kindChange(const struct stat& info, const FolderEntry& listed) {
   return stillThatKind ? "" : "it is now " + kindName(info.st_mode);
 }
 
+// "Cannot <doing> folder "<path>". <why>": `error` is errno as the failed call left it, taken
+// before building the text, whose allocations may change errno.
+FileFailure folderFailure(const std::filesystem::path& path, const char* doing, int error) {
+  return FileFailure(path, std::string("Cannot ") + doing + " folder " + quoted(path) + ". " + std::strerror(error));
+}
+
 // How the thing at `name` differs from `listed`, when something else stands there now
 // (nothing, a link, another kind); empty while it is still of the listed kind.
 std::string changeOfKind(int folder, const FolderEntry& listed) {
@@ -218,7 +224,7 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::
 
 FolderReader FolderReader::open(const std::filesystem::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) throw FileFailure(path, "Cannot open folder " + quoted(path) + ". " + std::strerror(errno));
+  if (fd.get() < 0) throw folderFailure(path, "open", errno);
   return FolderReader(std::move(fd), path);
 }
 
@@ -226,12 +232,12 @@ std::vector<std::string> FolderReader::names() const {
   // The stream gets a descriptor of its own to close; it shares the position, so it starts
   // from the beginning.
   const int own = ::dup(fd_.get());
-  if (own < 0) throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
+  if (own < 0) throw folderFailure(path_, "list", errno);
   const std::unique_ptr<DIR, int (*)(DIR*)> stream(::fdopendir(own), ::closedir);
   if (!stream) {
     const int error = errno;
     ::close(own);
-    throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(error));
+    throw folderFailure(path_, "list", error);
   }
   ::rewinddir(stream.get());
   std::vector<std::string> names;
@@ -239,15 +245,16 @@ std::vector<std::string> FolderReader::names() const {
     std::string name = found->d_name;
     if (name != "." && name != "..") names.push_back(std::move(name));
   }
-  if (errno != 0) throw FileFailure(path_, "Cannot list folder " + quoted(path_) + ". " + std::strerror(errno));
+  if (errno != 0) throw folderFailure(path_, "list", errno);
   return names;
 }
 
 std::optional<FolderEntry> FolderReader::lookAt(std::string name) const {
   struct stat info{};
   if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw FileFailure(path_ / name, "Cannot read " + quoted(path_ / name) + ". " + std::strerror(errno));
+    const int error = errno;
+    if (error == ENOENT) return std::nullopt;
+    throw FileFailure(path_ / name, "Cannot read " + quoted(path_ / name) + ". " + std::strerror(error));
   }
   return FolderEntry{std::move(name), entryKind(info.st_mode), (info.st_mode & S_IWUSR) != 0, identityOf(info),
                      static_cast<std::uint64_t>(info.st_size)};
@@ -301,10 +308,10 @@ FolderReader FolderReader::subfolder(const FolderEntry& listed) const {
     const int error = errno;
     const auto change = changeOfKind(fd_.get(), listed);
     if (!change.empty()) throw changedSinceListed(where, change);
-    throw FileFailure(where, "Cannot open folder " + quoted(where) + ". " + std::strerror(error));
+    throw folderFailure(where, "open", error);
   }
   struct stat info{};
-  if (::fstat(sub.get(), &info) != 0) throw FileFailure(where, "Cannot open folder " + quoted(where) + ". " + std::strerror(errno));
+  if (::fstat(sub.get(), &info) != 0) throw folderFailure(where, "open", errno);
   if (identityOf(info) != listed.identity) throw changedSinceListed(where, otherOfItsKind(listed));
   return FolderReader(std::move(sub), where);
 }

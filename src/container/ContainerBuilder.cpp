@@ -142,7 +142,10 @@ void fixDataOffsets(ByteStream& directory, OffsetList& offsets, std::uint32_t re
 // An unnamed file in memory, for a container built there by the writer that writes files.
 FileDescriptor memoryFile(const std::filesystem::path& folder) {
   FileDescriptor fd(::memfd_create("container", MFD_CLOEXEC));
-  if (fd.get() < 0) throw Error("Cannot pack " + folder.string() + " in memory. " + std::strerror(errno));
+  if (fd.get() < 0) {
+    const int error = errno;  // before the text's allocations
+    throw Error("Cannot pack " + folder.string() + " in memory. " + std::strerror(error));
+  }
   return fd;
 }
 

@@ -70,8 +70,10 @@ class MemoryFile {
 public:
   MemoryFile(std::span<const std::uint8_t> bytes, const std::string& name)
       : fd_(::memfd_create("po", MFD_CLOEXEC)) {
-    if (fd_.get() < 0 || !writeAll(bytes))
-      throw FileFailure(name, "Cannot read PO file \"" + name + "\": " + std::strerror(errno));
+    if (fd_.get() < 0 || !writeAll(bytes)) {
+      const int error = errno;  // before the text's allocations
+      throw FileFailure(name, "Cannot read PO file \"" + name + "\": " + std::strerror(error));
+    }
   }
   std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
 
