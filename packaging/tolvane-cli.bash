@@ -150,11 +150,11 @@ _tolvane_cli() {
     fi
     return
   fi
-  local spec
-  spec=$(_tolvane_cli_command "$group" "$command")
-  [[ -z $spec ]] && return
-  kinds=${spec%%|*}
-  options=${spec#*|}
+  local described
+  described=$(_tolvane_cli_command "$group" "$command")
+  [[ -z $described ]] && return
+  kinds=${described%%|*}
+  options=${described#*|}
 
   if [[ -n $pending ]]; then
     _tolvane_cli_values "$pending" "$cur"

@@ -35,6 +35,14 @@ FileFailure cannotOpen(const std::filesystem::path& path, int error) {
   return FileFailure(path, "Cannot open file " + quoted(path) + ". " + std::strerror(error));
 }
 
+FileFailure cannotOpenFolder(const std::filesystem::path& path, int error) {
+  return FileFailure(path, "Cannot open folder " + quoted(path) + ". " + std::strerror(error));
+}
+
+FileFailure cannotListFolder(const std::filesystem::path& path, int error) {
+  return FileFailure(path, "Cannot list folder " + quoted(path) + ". " + std::strerror(error));
+}
+
 FileFailure notRegularInput(const std::filesystem::path& path, mode_t mode) {
   return FileFailure(path, "Cannot open file " + quoted(path) + ". " + refusal(mode, "a regular file"));
 }

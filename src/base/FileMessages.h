@@ -18,6 +18,8 @@ std::string kindName(mode_t mode);
 std::string refusal(mode_t mode, const char* wanted);
 
 FileFailure cannotOpen(const std::filesystem::path& path, int error);
+FileFailure cannotOpenFolder(const std::filesystem::path& path, int error);
+FileFailure cannotListFolder(const std::filesystem::path& path, int error);
 FileFailure notRegularInput(const std::filesystem::path& path, mode_t mode);
 FileFailure cannotRead(const std::filesystem::path& path, int error);
 FileFailure cannotWrite(const std::filesystem::path& path, int error);

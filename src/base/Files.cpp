@@ -26,7 +26,9 @@ namespace tolvane {
 
 using files::cannotCreate;
 using files::cannotCreateFolder;
+using files::cannotListFolder;
 using files::cannotOpen;
+using files::cannotOpenFolder;
 using files::cannotRead;
 using files::cannotWrite;
 using files::identityOf;
@@ -48,12 +50,6 @@ std::string kindChange(const struct stat& info, const FolderEntry& listed) {
   if (S_ISLNK(info.st_mode)) return "it is now a symbolic link, which is not followed";
   const bool stillThatKind = listed.kind == FolderEntry::Kind::Folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
   return stillThatKind ? "" : "it is now " + kindName(info.st_mode);
-}
-
-// "Cannot <doing> folder "<path>". <why>": `error` is errno as the failed call left it, taken
-// before building the text, whose allocations may change errno.
-FileFailure folderFailure(const std::filesystem::path& path, const char* doing, int error) {
-  return FileFailure(path, std::string("Cannot ") + doing + " folder " + quoted(path) + ". " + std::strerror(error));
 }
 
 // How the thing at `name` differs from `listed`, when something else stands there now
@@ -224,7 +220,7 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::
 
 FolderReader FolderReader::open(const std::filesystem::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) throw folderFailure(path, "open", errno);
+  if (fd.get() < 0) throw cannotOpenFolder(path, errno);
   return FolderReader(std::move(fd), path);
 }
 
@@ -232,12 +228,12 @@ std::vector<std::string> FolderReader::names() const {
   // The stream gets a descriptor of its own to close; it shares the position, so it starts
   // from the beginning.
   const int own = ::dup(fd_.get());
-  if (own < 0) throw folderFailure(path_, "list", errno);
+  if (own < 0) throw cannotListFolder(path_, errno);
   const std::unique_ptr<DIR, int (*)(DIR*)> stream(::fdopendir(own), ::closedir);
   if (!stream) {
     const int error = errno;
     ::close(own);
-    throw folderFailure(path_, "list", error);
+    throw cannotListFolder(path_, error);
   }
   ::rewinddir(stream.get());
   std::vector<std::string> names;
@@ -245,7 +241,7 @@ std::vector<std::string> FolderReader::names() const {
     std::string name = found->d_name;
     if (name != "." && name != "..") names.push_back(std::move(name));
   }
-  if (errno != 0) throw folderFailure(path_, "list", errno);
+  if (errno != 0) throw cannotListFolder(path_, errno);
   return names;
 }
 
@@ -308,10 +304,10 @@ FolderReader FolderReader::subfolder(const FolderEntry& listed) const {
     const int error = errno;
     const auto change = changeOfKind(fd_.get(), listed);
     if (!change.empty()) throw changedSinceListed(where, change);
-    throw folderFailure(where, "open", error);
+    throw cannotOpenFolder(where, error);
   }
   struct stat info{};
-  if (::fstat(sub.get(), &info) != 0) throw folderFailure(where, "open", errno);
+  if (::fstat(sub.get(), &info) != 0) throw cannotOpenFolder(where, errno);
   if (identityOf(info) != listed.identity) throw changedSinceListed(where, otherOfItsKind(listed));
   return FolderReader(std::move(sub), where);
 }
