@@ -253,7 +253,7 @@ std::optional<FolderEntry> FolderReader::lookAt(std::string name) const {
     throw FileFailure(path_ / name, "Cannot read " + quoted(path_ / name) + ". " + std::strerror(error));
   }
   return FolderEntry{std::move(name), entryKind(info.st_mode), (info.st_mode & S_IWUSR) != 0, identityOf(info),
-                     static_cast<std::uint64_t>(info.st_size)};
+                     static_cast<std::uint64_t>(info.st_size), static_cast<std::uint64_t>(info.st_nlink)};
 }
 
 std::vector<FolderEntry> FolderReader::list() const {

@@ -91,6 +91,7 @@ struct FolderEntry {
   bool ownerWritable = false;
   FileIdentity identity;
   std::uint64_t size = 0;
+  std::uint64_t links = 1;  // its names in all folders
 };
 
 // A folder open for reading by its descriptor. What it lists is opened relative to it,
@@ -115,6 +116,7 @@ public:
   void requireAsListed(const FolderEntry& listed) const;
 
 private:
+  friend class FolderWatch;
   FolderReader(FileDescriptor fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
   std::vector<std::string> names() const;
   // What stands at `name` now; nullopt when nothing does.

@@ -4,12 +4,15 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/ByteStream.h"
 #include "base/Errors.h"
 #include "base/Files.h"
+#include "base/FolderWatch.h"
 #include "container/FolderListing.h"
 
 // Packing a folder from disk into a new container in two steps. Planning lists the folder
@@ -39,6 +42,7 @@ struct PlannedFolder {
   FolderEntry listed;  // as its parent's listing found it; unused for the packed folder
   std::vector<PlannedFolder> folders;
   std::vector<ListedEntry> files;
+  std::optional<std::size_t> watched;  // its number in the plan's FolderWatch
 };
 
 // A container laid out but not yet written: its directory stream, and the folders and
@@ -51,6 +55,9 @@ struct PackPlan {
   PlannedFolder root;
   std::uint64_t fileCount = 0;
   std::uint64_t dataSize = 0;    // the files' bytes with their padding
+  // Watches every listed folder from before its listing, so that the writer looks again only
+  // at names that changed since.
+  std::unique_ptr<FolderWatch> watch = std::make_unique<FolderWatch>();
 
   std::uint32_t totalSize() const;
 };

@@ -8,6 +8,7 @@ void addSteps(const PlannedFolder& planned, std::size_t slot, PackSteps& out) {
     const std::size_t subSlot = out.lastUse.size();
     out.steps.push_back({&sub.listed, nullptr, subSlot, slot});
     out.lastUse.push_back(out.steps.size() - 1);
+    out.watched.push_back(sub.watched);
     out.lastUse[slot] = out.steps.size() - 1;
     addSteps(sub, subSlot, out);
   }
@@ -22,6 +23,7 @@ void addSteps(const PlannedFolder& planned, std::size_t slot, PackSteps& out) {
 PackSteps packSteps(const PlannedFolder& root) {
   PackSteps out;
   out.lastUse.push_back(0);
+  out.watched.push_back(root.watched);
   addSteps(root, 0, out);
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "container/ContainerBuilder.h"
@@ -23,6 +24,8 @@ struct PackSteps {
   // By slot, the last step that needs the folder (for its files or its subfolders); slot 0 is
   // the packed folder.
   std::vector<std::size_t> lastUse;
+  // By slot, the folder's number in the plan's FolderWatch.
+  std::vector<std::optional<std::size_t>> watched;
 };
 
 PackSteps packSteps(const PlannedFolder& root);

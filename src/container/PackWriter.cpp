@@ -40,6 +40,40 @@ private:
   std::size_t held_ = 0;
 };
 
+// Steps written whose names are looked at again together, after the watch took in what
+// changed since the listing: one system call for a run of files instead of a look-up by name
+// each. A step is looked at after its bytes were taken, as late as its run ends, so that any
+// change made before they were taken is seen; a folder's step ends the run, so that a folder
+// that changed is reported before any of its files is announced.
+class LaterChecks {
+public:
+  LaterChecks(const PackPlan& plan, const PackSteps& steps, PackReadAhead& ahead)
+      : watch_(*plan.watch), steps_(steps), ahead_(ahead) {}
+
+  void add(std::size_t index) {
+    pending_.push_back(index);
+    if (pending_.size() == kRun || !steps_.steps[index].file) run();
+  }
+  // Each pending step, in order, still what its listing found; then its folders may close.
+  void run() {
+    watch_.catchUp();
+    for (const std::size_t index : pending_) {
+      const auto& step = steps_.steps[index];
+      const auto holder = step.file ? step.folder : step.parent;
+      if (!watch_.unchanged(steps_.watched[holder], *step.listed)) ahead_.folder(holder)->requireAsListed(*step.listed);
+      ahead_.done(index);
+    }
+    pending_.clear();
+  }
+
+private:
+  static constexpr std::size_t kRun = 64;
+  FolderWatch& watch_;
+  const PackSteps& steps_;
+  PackReadAhead& ahead_;
+  std::vector<std::size_t> pending_;
+};
+
 }  // namespace
 
 void writeContainer(const PackPlan& plan, FileSink& sink, const PackProgress& progress) {
@@ -48,11 +82,15 @@ void writeContainer(const PackPlan& plan, FileSink& sink, const PackProgress& pr
   const auto steps = packSteps(plan.root);
   PackReadAhead ahead(steps, plan.folder);
   GatheredWrites out(sink);
+  LaterChecks checks(plan, steps, ahead);
   for (std::size_t i = 0; i < steps.steps.size(); ++i) {
     const auto& step = steps.steps[i];
     auto prepared = ahead.take(i);
     if (step.file && progress) progress(step.file->name);
-    if (!prepared) prepared = ahead.prepareAgain(i);
+    if (!prepared) {
+      checks.run();  // a change to an earlier step is reported before what this one fails with
+      prepared = ahead.prepareAgain(i);
+    }
     if (step.file) {
       const auto size = step.listed->size;
       if (prepared->file) {
@@ -63,11 +101,10 @@ void writeContainer(const PackPlan& plan, FileSink& sink, const PackProgress& pr
       }
       out.zeros(static_cast<std::size_t>(paddedLength(size) - size));
     }
-    // Taken from what its listing found, and still that: nothing changed it meanwhile.
-    ahead.folder(step.file ? step.folder : step.parent)->requireAsListed(*step.listed);
-    ahead.done(i);
+    checks.add(i);  // taken from what its listing found: still that, nothing changed it meanwhile
   }
   out.flush();
+  checks.run();
 }
 
 void saveContainer(const PackPlan& plan, const std::filesystem::path& target, const PackProgress& progress) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "MemoryFolder.h"
 #include "TestFolder.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,6 +310,36 @@ TEST_F(ContainerBuilderTest, AFolderThatChangesWhileItIsPackedIsRefusedNamingThe
                               "\": it changed after its folder was listed; " + c.how + ".");
     }
     EXPECT_EQ(packed.back(), c.changed == "sub" ? "x.txt" : "b.txt") << "the build went on after the change";
+  }
+}
+
+// A file grown while its folder is packed, after its bytes were taken, in a folder on a file
+// system whose changes the kernel tells of: through its name in the folder, or through a
+// second name outside it, which the folder's watch does not see.
+TEST_F(ContainerBuilderTest, AFileGrownAfterItsBytesWereTakenIsRefusedWhicheverNameItGrewBy) {
+  MemoryFolder memory("pack-grown");
+  if (memory.path().empty()) GTEST_SKIP() << "no /dev/shm on this machine";
+  const auto top = memory.path() / "Top";
+  const auto elsewhere = memory.path() / "elsewhere";
+  for (const auto& grownBy : {top / "b.txt", elsewhere / "b-link"}) {
+    SCOPED_TRACE(grownBy.string());
+    fs::remove_all(top);
+    fs::remove_all(elsewhere);
+    fs::create_directories(top);
+    fs::create_directories(elsewhere);
+    std::ofstream(top / "a.txt") << "aaa";
+    std::ofstream(top / "b.txt") << "bbb";
+    if (grownBy.parent_path() == elsewhere) fs::create_hard_link(top / "b.txt", grownBy);
+    try {
+      // Its bytes are taken before the progress call that names it.
+      buildContainer(top, [&](std::string_view name) {
+        if (name == "b.txt") std::ofstream(grownBy, std::ios::app) << " and more";
+      });
+      ADD_FAILURE() << "packed";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), "Cannot read \"" + (top / "b.txt").string() +
+                              "\": it changed after its folder was listed; it was 3 bytes long then and is 12 bytes now.");
+    }
   }
 }
 
