@@ -256,8 +256,9 @@ std::optional<FolderEntry> FolderReader::lookAt(std::string name) const {
                      static_cast<std::uint64_t>(info.st_size), static_cast<std::uint64_t>(info.st_nlink)};
 }
 
-std::vector<FolderEntry> FolderReader::list() const {
+std::vector<FolderEntry> FolderReader::list(const std::function<void(std::size_t names)>& beforeLooking) const {
   auto names = this->names();
+  if (beforeLooking) beforeLooking(names.size());
   std::vector<std::optional<FolderEntry>> found(names.size());
   const auto lookAtRange = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) found[i] = lookAt(std::move(names[i]));

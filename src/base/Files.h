@@ -106,8 +106,9 @@ public:
 
   const std::filesystem::path& path() const noexcept { return path_; }
   // Every entry but "." and "..", in the order the system gives them; an entry removed
-  // while the listing runs is left out.
-  std::vector<FolderEntry> list() const;
+  // while the listing runs is left out. `beforeLooking` is told how many names there are
+  // before any of them is looked at.
+  std::vector<FolderEntry> list(const std::function<void(std::size_t names)>& beforeLooking = {}) const;
   FolderReader subfolder(const FolderEntry& listed) const;
   InputFile file(const FolderEntry& listed) const;
   // Refused as subfolder() and file() refuse it when the name no longer leads to what the

@@ -51,7 +51,7 @@ std::optional<std::size_t> FolderWatch::add(const FolderReader& folder) {
 }
 
 void FolderWatch::catchUp() {
-  if (events_.get() < 0) return;
+  if (folderOf_.empty()) return;  // nothing to tell of
   alignas(inotify_event) char buffer[16384];
   for (;;) {
     const ssize_t got = ::read(events_.get(), buffer, sizeof buffer);

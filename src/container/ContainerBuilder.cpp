@@ -51,7 +51,6 @@ std::uint32_t placeFile(const FolderReader& folder, const FolderEntry& listed, P
 struct ListedFolder {
   FolderReader folder;
   FolderListing listing;
-  std::optional<std::size_t> watched;
 };
 
 // Subfolders are listed ahead of the walk on two threads (a listing is mostly system calls,
@@ -86,9 +85,8 @@ std::uint32_t writeDirectory(const FolderReader& folder, FolderListing listing, 
   const auto listSubfolder = [&](std::size_t index) {
     auto sub = folder.subfolder(listing.folders[index].listed);
     requireReadableDepth(depth + 1, sub.path());
-    const auto watched = plan.watch->add(sub);  // before the listing, so that it sees what changes after
-    auto subListing = listFolder(sub, rule);
-    return std::optional<ListedFolder>(ListedFolder{std::move(sub), std::move(subListing), watched});
+    auto subListing = listFolder(sub, rule, *plan.watch);
+    return std::optional<ListedFolder>(ListedFolder{std::move(sub), std::move(subListing)});
   };
   std::optional<OrderedPool<std::optional<ListedFolder>>> ahead;
   if (depth <= kLevelsListedAhead && listing.folders.size() > 1 && listingThreadsLeft > 0) {
@@ -107,7 +105,7 @@ std::uint32_t writeDirectory(const FolderReader& folder, FolderListing listing, 
     }();
     const auto slot = directory.position();
     TDirEntry entry{nameField(sub.name), 0};
-    auto& plannedSub = planned.folders.emplace_back(PlannedFolder{sub.listed, {}, {}, subListed->watched});
+    auto& plannedSub = planned.folders.emplace_back(PlannedFolder{sub.listed, {}, {}, subListed->listing.watched});
     entry.RecordOffset = writeDirectory(subListed->folder, std::move(subListed->listing), inside / sub.listed.name,
                                         plannedSub, recordOffset, offsets, plan, rule, depth + 1, listingThreadsLeft);
     directory.seek(slot);
@@ -179,7 +177,6 @@ PackPlan planContainer(const std::filesystem::path& folder, PackRule rule) {
   const auto ownName = packedFolderName(folder);
   const auto base = (std::filesystem::absolute(folder).lexically_normal() / "..").lexically_normal();
   PackPlan plan{{}, ownName.string() == "System", {}, FolderReader::open(base / ownName), {}, 0, 0};
-  plan.root.watched = plan.watch->add(plan.folder);
   auto& directory = plan.directory;
   TContainerHeader{1, plan.system ? TContainerHeader::kSystemKind : TContainerHeader::kOtherKind}.write(directory);
   TDirEntry{nameField(containerNameFor(ownName.string(), folder)), kBuiltRootRecordOffset}.write(directory);
@@ -188,8 +185,9 @@ PackPlan planContainer(const std::filesystem::path& folder, PackRule rule) {
 
   OffsetList offsets;
   unsigned listingThreadsLeft = kFoldersWithListingThreads;
-  writeDirectory(plan.folder, listFolder(plan.folder, rule), {}, plan.root, 0, offsets, plan, rule, 1,
-                 listingThreadsLeft);
+  auto listing = listFolder(plan.folder, rule, *plan.watch);
+  plan.root.watched = listing.watched;
+  writeDirectory(plan.folder, std::move(listing), {}, plan.root, 0, offsets, plan, rule, 1, listingThreadsLeft);
   requireBelowLimit(directory.size() + plan.dataSize, folder);
   fixDataOffsets(directory, offsets, kBuiltRootRecordOffset);
   writeU32le(directory.mutableBytes(), kBuiltTotalSizeOffset, plan.totalSize());

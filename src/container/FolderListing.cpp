@@ -52,9 +52,15 @@ std::string containerNameFor(const std::string& diskName, const std::filesystem:
   return *utf8ToCp1252(diskName);
 }
 
-FolderListing listFolder(const FolderReader& folder, PackRule rule) {
+FolderListing listFolder(const FolderReader& folder, PackRule rule, FolderWatch& watch) {
+  // Watching a folder costs a few system calls and spares one a file: worth it for a folder
+  // of many files only.
+  constexpr std::size_t kNamesWorthAWatch = 16;
   FolderListing listing;
-  for (auto& entry : folder.list()) {
+  const auto watchIfMany = [&](std::size_t names) {
+    if (names >= kNamesWorthAWatch) listing.watched = watch.add(folder);
+  };
+  for (auto& entry : folder.list(watchIfMany)) {
     const auto path = folder.path() / entry.name;
     if (auto reason = whyLeftOut(entry, rule, path)) {
       listing.leftOut.push_back({entry.name, std::move(*reason)});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "base/FolderWatch.h"
 #include "container/ContainerFormat.h"
 
 // What the builder packs of one folder on disk, and under which names.
@@ -34,13 +35,15 @@ struct FolderListing {
   std::vector<ListedEntry> folders;
   std::vector<ListedEntry> files;
   std::vector<LeftOut> leftOut;
+  std::optional<std::size_t> watched;  // the folder's number in the FolderWatch, if it watches it
 };
 
 // Subfolders and files of `folder` that `rule` packs, and the entries it leaves out, each
-// sorted by the host's name (bytewise) so that a folder always packs the same way.
+// sorted by the host's name (bytewise) so that a folder always packs the same way. A folder
+// of many entries is watched by `watch` from before they are looked at.
 // Throws PackRefused for a packed name that is longer than 44 bytes in Windows-1252 or
 // not representable in it.
-FolderListing listFolder(const FolderReader& folder, PackRule rule);
+FolderListing listFolder(const FolderReader& folder, PackRule rule, FolderWatch& watch);
 
 // Why the builder cannot store the host's name `diskName` (UTF-8) as an entry's name: "Name
 // not representable in Windows-1252", "Name too long for a container entry (45 bytes, at most

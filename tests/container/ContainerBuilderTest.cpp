@@ -313,32 +313,53 @@ TEST_F(ContainerBuilderTest, AFolderThatChangesWhileItIsPackedIsRefusedNamingThe
   }
 }
 
-// A file grown while its folder is packed, after its bytes were taken, in a folder on a file
-// system whose changes the kernel tells of: through its name in the folder, or through a
-// second name outside it, which the folder's watch does not see.
-TEST_F(ContainerBuilderTest, AFileGrownAfterItsBytesWereTakenIsRefusedWhicheverNameItGrewBy) {
-  MemoryFolder memory("pack-grown");
+// A folder of many files (the builder watches it for changes instead of looking up every
+// name again) in which b.txt changes while it is packed, after its bytes were taken (before the
+// progress call that names it), on a file system whose changes the kernel tells of. A change
+// through a second name outside the folder is one that the folder's watch does not see.
+TEST_F(ContainerBuilderTest, AFileOfAWatchedFolderThatChangesAfterItsBytesWereTakenIsRefused) {
+  MemoryFolder memory("pack-watched");
   if (memory.path().empty()) GTEST_SKIP() << "no /dev/shm on this machine";
   const auto top = memory.path() / "Top";
-  const auto elsewhere = memory.path() / "elsewhere";
-  for (const auto& grownBy : {top / "b.txt", elsewhere / "b-link"}) {
-    SCOPED_TRACE(grownBy.string());
-    fs::remove_all(top);
-    fs::remove_all(elsewhere);
+  const auto outside = memory.path() / "outside" / "b-link";
+  const auto append = [](const fs::path& path) { std::ofstream(path, std::ios::app) << " and more"; };
+  const struct {
+    std::string what;
+    std::function<void()> change;
+    std::string how;
+  } cases[] = {
+      {"grown in place", [&] { append(top / "b.txt"); }, "it was 3 bytes long then and is 12 bytes now"},
+      {"grown through its other name", [&] { append(outside); }, "it was 3 bytes long then and is 12 bytes now"},
+      {"replaced by another of its size",
+       [&] {
+         std::ofstream(top / "b.new") << "BBB";
+         fs::rename(top / "b.new", top / "b.txt");
+       },
+       "another file stands at its name now"},
+      {"removed", [&] { fs::remove(top / "b.txt"); }, "it is gone"},
+      {"turned into a named pipe",
+       [&] {
+         fs::remove(top / "b.txt");
+         ASSERT_EQ(::mkfifo((top / "b.txt").c_str(), 0644), 0);
+       },
+       "it is now a named pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(memory.path());
     fs::create_directories(top);
-    fs::create_directories(elsewhere);
-    std::ofstream(top / "a.txt") << "aaa";
+    fs::create_directories(outside.parent_path());
+    for (int i = 0; i < 20; ++i) std::ofstream(top / ("a" + std::to_string(i) + ".txt")) << i;
     std::ofstream(top / "b.txt") << "bbb";
-    if (grownBy.parent_path() == elsewhere) fs::create_hard_link(top / "b.txt", grownBy);
+    if (c.what == "grown through its other name") fs::create_hard_link(top / "b.txt", outside);
     try {
-      // Its bytes are taken before the progress call that names it.
       buildContainer(top, [&](std::string_view name) {
-        if (name == "b.txt") std::ofstream(grownBy, std::ios::app) << " and more";
+        if (name == "b.txt") c.change();
       });
       ADD_FAILURE() << "packed";
     } catch (const Error& e) {
-      EXPECT_EQ(e.what(), "Cannot read \"" + (top / "b.txt").string() +
-                              "\": it changed after its folder was listed; it was 3 bytes long then and is 12 bytes now.");
+      EXPECT_EQ(e.what(), "Cannot read \"" + (top / "b.txt").string() + "\": it changed after its folder was listed; " +
+                              c.how + ".");
     }
   }
 }
