@@ -26,8 +26,9 @@ public:
   FolderWatch(const FolderWatch&) = delete;
   FolderWatch& operator=(const FolderWatch&) = delete;
 
-  // Starts watching `folder`, before it is listed; returns its number, nullopt when it is
-  // not watched. Safe from several threads at once, not beside catchUp or unchanged.
+  // Starts watching `folder`, before its entries are looked at; returns its number, nullopt
+  // when it is not watched. Safe from several threads at once, not beside catchUp or
+  // unchanged.
   std::optional<std::size_t> add(const FolderReader& folder);
   // Takes in what the kernel has told since the last call: unchanged() answers for then.
   void catchUp();

@@ -55,8 +55,8 @@ struct PackPlan {
   PlannedFolder root;
   std::uint64_t fileCount = 0;
   std::uint64_t dataSize = 0;    // the files' bytes with their padding
-  // Watches every listed folder from before its listing, so that the writer looks again only
-  // at names that changed since.
+  // Watches the folders of many entries from before their entries are looked at, so that the
+  // writer looks again only at the names of theirs that changed since.
   std::unique_ptr<FolderWatch> watch = std::make_unique<FolderWatch>();
 
   std::uint32_t totalSize() const;
