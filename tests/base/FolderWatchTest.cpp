@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "MemoryFolder.h"
+#include "TestFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tolvane {
@@ -28,15 +29,18 @@ FolderEntry entryNamed(const FolderReader& folder, const std::string& name) {
 class FolderWatchTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (memory_.path().empty()) GTEST_SKIP() << "no /dev/shm on this machine";
-    top_ = memory_.path() / "Top";
+    // In memory (tmpfs), a file system whose every change the kernel tells of, wherever the
+    // test folder lies.
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm on this machine";
+    memory_.emplace("/dev/shm");
+    top_ = memory_->path() / "Top";
     fs::create_directories(top_ / "sub");
-    fs::create_directories(memory_.path() / "elsewhere");
+    fs::create_directories(memory_->path() / "elsewhere");
     write(top_ / "a.txt", "aaa");
     write(top_ / "b.txt", "bbb");
   }
 
-  MemoryFolder memory_{"watch"};
+  std::optional<TestFolder> memory_;
   fs::path top_;
 };
 
@@ -59,11 +63,11 @@ TEST_F(FolderWatchTest, TellsOfEveryChangeAtAListedNameAndOfNoOther) {
       {"another file made", [&] { write(top_ / "c.txt", "ccc"); }, true},
       {"another file changed", [&] { write(top_ / "b.txt", "bbbb"); }, true},
       {"a file made in a subfolder", [&] { write(top_ / "sub" / "a.txt", "s"); }, true},
-      {"the folder itself moved", [&] { fs::rename(top_, memory_.path() / "Moved"); }, false},
+      {"the folder itself moved", [&] { fs::rename(top_, memory_->path() / "Moved"); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(memory_.path() / "Moved");
+    fs::remove_all(memory_->path() / "Moved");
     fs::remove(top_ / "c.txt");
     fs::remove(top_ / "sub" / "a.txt");
     write(top_ / "a.txt", "aaa");
@@ -77,14 +81,14 @@ TEST_F(FolderWatchTest, TellsOfEveryChangeAtAListedNameAndOfNoOther) {
     EXPECT_TRUE(watch.unchanged(number, listed)) << "told before it caught up";
     watch.catchUp();
     EXPECT_EQ(watch.unchanged(number, listed), c.unchanged);
-    if (fs::exists(memory_.path() / "Moved")) fs::rename(memory_.path() / "Moved", top_);
+    if (fs::exists(memory_->path() / "Moved")) fs::rename(memory_->path() / "Moved", top_);
   }
 }
 
 // A file with a second name in another folder may change through that one, which the watch
 // of its folder does not see: it never counts as unchanged. A folder not watched neither.
 TEST_F(FolderWatchTest, AFileWithAnotherNameOrAFolderNotWatchedAlwaysCountsAsChanged) {
-  fs::create_hard_link(top_ / "b.txt", memory_.path() / "elsewhere" / "b-link");
+  fs::create_hard_link(top_ / "b.txt", memory_->path() / "elsewhere" / "b-link");
   const auto folder = FolderReader::open(top_);
   FolderWatch watch;
   const auto number = watch.add(folder);

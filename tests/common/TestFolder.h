@@ -7,17 +7,18 @@
 #include <string>
 #include <system_error>
 
-// A fresh folder for the running test, named after it, removed with all it holds when the
-// test ends (even where the test took away its write permissions).
+// A fresh folder for the running test, named after it, in the system's folder for temporary
+// files or in `under`, removed with all it holds when the test ends (even where the test took
+// away its write permissions).
 class TestFolder {
 public:
-  TestFolder() {
+  explicit TestFolder(const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("tolvane-") + test->test_suite_name() + "-" + test->name() + "-" +
                        std::to_string(::getpid());
     for (char& c : name)
       if (c == '/') c = '_';  // parameterised test names
-    path_ = std::filesystem::temp_directory_path() / name;
+    path_ = under / name;
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

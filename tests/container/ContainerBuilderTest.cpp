@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "MemoryFolder.h"
 #include "TestFolder.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -318,8 +317,8 @@ TEST_F(ContainerBuilderTest, AFolderThatChangesWhileItIsPackedIsRefusedNamingThe
 // progress call that names it), on a file system whose changes the kernel tells of. A change
 // through a second name outside the folder is one that the folder's watch does not see.
 TEST_F(ContainerBuilderTest, AFileOfAWatchedFolderThatChangesAfterItsBytesWereTakenIsRefused) {
-  MemoryFolder memory("pack-watched");
-  if (memory.path().empty()) GTEST_SKIP() << "no /dev/shm on this machine";
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm on this machine";
+  TestFolder memory("/dev/shm");
   const auto top = memory.path() / "Top";
   const auto outside = memory.path() / "outside" / "b-link";
   const auto append = [](const fs::path& path) { std::ofstream(path, std::ios::app) << " and more"; };
