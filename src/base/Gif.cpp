@@ -9,12 +9,45 @@
 #include "base/Errors.h"
 #include "base/IndexedColours.h"
 #include "base/PictureLoader.h"
+#include "base/SharedLibrary.h"
 
 namespace tolvane {
 namespace {
 
+// The functions of giflib the reader and the writer call.
+struct Giflib {
+  SharedLibrary library{TOLVANE_GIFLIB, "GIF pictures"};
+  TOLVANE_LIBRARY_FUNCTION(library, DGifCloseFile);
+  TOLVANE_LIBRARY_FUNCTION(library, DGifExtensionToGCB);
+  TOLVANE_LIBRARY_FUNCTION(library, DGifGetCode);
+  TOLVANE_LIBRARY_FUNCTION(library, DGifGetCodeNext);
+  TOLVANE_LIBRARY_FUNCTION(library, DGifGetExtension);
+  TOLVANE_LIBRARY_FUNCTION(library, DGifGetExtensionNext);
+  TOLVANE_LIBRARY_FUNCTION(library, DGifGetImageDesc);
+  TOLVANE_LIBRARY_FUNCTION(library, DGifGetLine);
+  TOLVANE_LIBRARY_FUNCTION(library, DGifGetRecordType);
+  TOLVANE_LIBRARY_FUNCTION(library, DGifOpen);
+  TOLVANE_LIBRARY_FUNCTION(library, EGifCloseFile);
+  TOLVANE_LIBRARY_FUNCTION(library, EGifGCBToExtension);
+  TOLVANE_LIBRARY_FUNCTION(library, EGifOpen);
+  TOLVANE_LIBRARY_FUNCTION(library, EGifPutExtension);
+  TOLVANE_LIBRARY_FUNCTION(library, EGifPutImageDesc);
+  TOLVANE_LIBRARY_FUNCTION(library, EGifPutLine);
+  TOLVANE_LIBRARY_FUNCTION(library, EGifPutScreenDesc);
+  TOLVANE_LIBRARY_FUNCTION(library, EGifSetGifVersion);
+  TOLVANE_LIBRARY_FUNCTION(library, GifBitSize);
+  TOLVANE_LIBRARY_FUNCTION(library, GifErrorString);
+  TOLVANE_LIBRARY_FUNCTION(library, GifFreeMapObject);
+  TOLVANE_LIBRARY_FUNCTION(library, GifMakeMapObject);
+};
+
+const Giflib& giflib() {
+  static const Giflib functions;
+  return functions;
+}
+
 std::string giflibSays(int code) {
-  const char* text = GifErrorString(code);
+  const char* text = giflib().GifErrorString(code);
   return text ? text : "giflib error " + std::to_string(code);
 }
 
@@ -43,14 +76,14 @@ public:
   explicit GifDecoder(std::span<const std::uint8_t> file) : input_{file} {
     if (file.size() < 6 || std::memcmp(file.data(), "GIF", 3) != 0) throw Error("GIF file has no GIF signature");
     int error = 0;
-    gif_ = DGifOpen(&input_, readInput, &error);
+    gif_ = giflib().DGifOpen(&input_, readInput, &error);
     if (!gif_) damaged(giflibSays(error));
   }
   GifDecoder(const GifDecoder&) = delete;
   GifDecoder& operator=(const GifDecoder&) = delete;
   ~GifDecoder() {
     int ignored = 0;
-    DGifCloseFile(gif_, &ignored);
+    giflib().DGifCloseFile(gif_, &ignored);
   }
 
   GifFileType* get() const { return gif_; }
@@ -74,21 +107,21 @@ struct FrameControl {
 void readExtension(const GifDecoder& gif, FrameControl& control) {
   int code = 0;
   GifByteType* block = nullptr;  // a length byte, then the data
-  gif.check(DGifGetExtension(gif.get(), &code, &block));
+  gif.check(giflib().DGifGetExtension(gif.get(), &code, &block));
   if (code == GRAPHICS_EXT_FUNC_CODE && block) {
     GraphicsControlBlock read{};
-    if (DGifExtensionToGCB(block[0], block + 1, &read) == GIF_ERROR)
+    if (giflib().DGifExtensionToGCB(block[0], block + 1, &read) == GIF_ERROR)
       damaged("a graphic control extension of " + std::to_string(block[0]) + " bytes, not 4");
     control = {read.DisposalMode, read.TransparentColor, static_cast<std::uint16_t>(read.DelayTime)};
   }
-  while (block) gif.check(DGifGetExtensionNext(gif.get(), &block));
+  while (block) gif.check(giflib().DGifGetExtensionNext(gif.get(), &block));
 }
 
 void skipImage(const GifDecoder& gif) {
   int codeSize = 0;
   GifByteType* block = nullptr;
-  gif.check(DGifGetCode(gif.get(), &codeSize, &block));
-  while (block) gif.check(DGifGetCodeNext(gif.get(), &block));
+  gif.check(giflib().DGifGetCode(gif.get(), &codeSize, &block));
+  while (block) gif.check(giflib().DGifGetCodeNext(gif.get(), &block));
 }
 
 // Calls `image` with each image descriptor read and the control that applies to it; `image`
@@ -99,13 +132,13 @@ void walkImages(const GifDecoder& gif, OnImage&& image) {
   for (;;) {
     if (gif.atEnd()) return;  // browsers show a file whose trailer is missing
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    gif.check(DGifGetRecordType(gif.get(), &type));
+    gif.check(giflib().DGifGetRecordType(gif.get(), &type));
     if (type == TERMINATE_RECORD_TYPE) return;
     if (type == EXTENSION_RECORD_TYPE) {
       readExtension(gif, control);
       continue;
     }
-    gif.check(DGifGetImageDesc(gif.get()));  // DGifGetRecordType knows no other record
+    gif.check(giflib().DGifGetImageDesc(gif.get()));  // DGifGetRecordType knows no other record
     image(control);
     control = {};
   }
@@ -150,7 +183,7 @@ public:
     const auto rows = image.Interlace ? interlacedRows(height) : std::vector<std::uint32_t>{};
     std::vector<GifPixelType> line(width);
     for (std::uint32_t i = 0; i < height; ++i) {
-      gif.check(DGifGetLine(gif.get(), line.data(), image.Width));
+      gif.check(giflib().DGifGetLine(gif.get(), line.data(), image.Width));
       paintRow(line, top_ + std::uint64_t{rows.empty() ? i : rows[i]}, colours, control.transparent);
     }
   }
@@ -214,16 +247,17 @@ int writeOutput(GifFileType* gif, const GifByteType* bytes, int count) {
 class ColourTable {
 public:
   explicit ColourTable(const std::vector<std::uint32_t>& palette) {
-    std::vector<GifColorType> colours(std::size_t{1} << GifBitSize(static_cast<int>(palette.size())));
+    const auto& lib = giflib();
+    std::vector<GifColorType> colours(std::size_t{1} << lib.GifBitSize(static_cast<int>(palette.size())));
     for (std::size_t i = 0; i < palette.size(); ++i)
       colours[i] = {static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
                     static_cast<GifByteType>(palette[i])};
-    map_ = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+    map_ = lib.GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
     if (!map_) throw Error("GIF writer could not make a colour table of " + std::to_string(colours.size()) + " colours");
   }
   ColourTable(const ColourTable&) = delete;
   ColourTable& operator=(const ColourTable&) = delete;
-  ~ColourTable() { GifFreeMapObject(map_); }
+  ~ColourTable() { giflib().GifFreeMapObject(map_); }
   const ColorMapObject* get() const { return map_; }
 
 private:
@@ -272,16 +306,17 @@ GifWriter::GifWriter(PictureSize size) : state_(std::make_unique<State>()) {
   checkPictureSize(size.width, size.height);
   state_->size = size;
   int error = 0;
-  state_->gif = EGifOpen(&state_->out, writeOutput, &error);
+  const auto& lib = giflib();
+  state_->gif = lib.EGifOpen(&state_->out, writeOutput, &error);
   if (!state_->gif) throw Error("GIF writer could not start: " + giflibSays(error));
-  EGifSetGifVersion(state_->gif, true);
-  state_->check(EGifPutScreenDesc(state_->gif, static_cast<int>(size.width), static_cast<int>(size.height), 8, 0,
-                                  nullptr));
+  lib.EGifSetGifVersion(state_->gif, true);
+  state_->check(lib.EGifPutScreenDesc(state_->gif, static_cast<int>(size.width), static_cast<int>(size.height), 8, 0,
+                                      nullptr));
 }
 
 GifWriter::~GifWriter() {
   int ignored = 0;
-  if (state_->gif) EGifCloseFile(state_->gif, &ignored);
+  if (state_->gif) giflib().EGifCloseFile(state_->gif, &ignored);
 }
 
 void GifWriter::add(const Picture& frame, std::uint16_t delay) {
@@ -293,17 +328,18 @@ void GifWriter::add(const Picture& frame, std::uint16_t delay) {
   const ColourTable colours(indexed.palette);
   const GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay, NO_TRANSPARENT_COLOR};
   GifByteType extension[4];
-  EGifGCBToExtension(&control, extension);
-  state_->check(EGifPutExtension(state_->gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension));
+  const auto& lib = giflib();
+  lib.EGifGCBToExtension(&control, extension);
+  state_->check(lib.EGifPutExtension(state_->gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension));
   const int width = static_cast<int>(size.width);
-  state_->check(EGifPutImageDesc(state_->gif, 0, 0, width, static_cast<int>(size.height), false, colours.get()));
+  state_->check(lib.EGifPutImageDesc(state_->gif, 0, 0, width, static_cast<int>(size.height), false, colours.get()));
   for (std::uint32_t y = 0; y < size.height; ++y)
-    state_->check(EGifPutLine(state_->gif, indexed.indices.data() + std::size_t{y} * size.width, width));
+    state_->check(lib.EGifPutLine(state_->gif, indexed.indices.data() + std::size_t{y} * size.width, width));
 }
 
 std::vector<std::uint8_t> GifWriter::finish() {
   int error = 0;
-  const int result = EGifCloseFile(state_->gif, &error);
+  const int result = giflib().EGifCloseFile(state_->gif, &error);
   state_->gif = nullptr;
   if (result == GIF_ERROR) throw Error("GIF writer failed: " + giflibSays(error));
   return std::move(state_->out);

@@ -12,9 +12,27 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "base/SharedLibrary.h"
 
 namespace tolvane {
 namespace {
+
+// The functions of libjpeg the decoder calls.
+struct Libjpeg {
+  SharedLibrary library{TOLVANE_LIBJPEG, "Reading JPEG pictures"};
+  TOLVANE_LIBRARY_FUNCTION(library, jpeg_CreateDecompress);
+  TOLVANE_LIBRARY_FUNCTION(library, jpeg_destroy_decompress);
+  TOLVANE_LIBRARY_FUNCTION(library, jpeg_mem_src);
+  TOLVANE_LIBRARY_FUNCTION(library, jpeg_read_header);
+  TOLVANE_LIBRARY_FUNCTION(library, jpeg_read_scanlines);
+  TOLVANE_LIBRARY_FUNCTION(library, jpeg_start_decompress);
+  TOLVANE_LIBRARY_FUNCTION(library, jpeg_std_error);
+};
+
+const Libjpeg& libjpeg() {
+  static const Libjpeg functions;
+  return functions;
+}
 
 // More scans than any real progressive file has; a crafted file with thousands of
 // tiny scans would otherwise take minutes.
@@ -58,27 +76,29 @@ void onProgress(j_common_ptr cinfo) {
 // Reads the markers up to the first scan. False when libjpeg gave up; job.message then
 // says why.
 bool readHeader(JpegJob& job, std::span<const std::uint8_t> file) {
+  const auto& lib = libjpeg();
   if (setjmp(job.jump)) return false;
-  jpeg_mem_src(&job.cinfo, file.data(), static_cast<unsigned long>(file.size()));
-  jpeg_read_header(&job.cinfo, TRUE);
+  lib.jpeg_mem_src(&job.cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  lib.jpeg_read_header(&job.cinfo, TRUE);
   return true;
 }
 
 // False when libjpeg gave up; job.message then says why.
 bool decode(JpegJob& job, std::span<const std::uint8_t> file) {
+  const auto& lib = libjpeg();
   auto& cinfo = job.cinfo;
   if (setjmp(job.jump)) return false;
-  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-  jpeg_read_header(&cinfo, TRUE);
+  lib.jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  lib.jpeg_read_header(&cinfo, TRUE);
   checkPictureSize(cinfo.image_width, cinfo.image_height);
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
     throw Error("JPEG file uses CMYK colours, which are not supported");
   cinfo.out_color_space = JCS_EXT_BGRX;
-  jpeg_start_decompress(&cinfo);
+  lib.jpeg_start_decompress(&cinfo);
   job.picture = Picture::unfilled(cinfo.output_width, cinfo.output_height, PixelFormat::Bgr0);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = job.picture->row(cinfo.output_scanline).data();
-    jpeg_read_scanlines(&cinfo, &row, 1);
+    lib.jpeg_read_scanlines(&cinfo, &row, 1);
   }
   return true;
 }
@@ -93,10 +113,11 @@ void clearFourthBytes(Picture& picture) {
 class Decompressor {
 public:
   explicit Decompressor(JpegJob& job) : job_(job) {
-    job.cinfo.err = jpeg_std_error(&job.errors);
+    const auto& lib = libjpeg();
+    job.cinfo.err = lib.jpeg_std_error(&job.errors);
     job.errors.error_exit = onError;
     job.errors.emit_message = onMessage;
-    jpeg_create_decompress(&job.cinfo);
+    lib.jpeg_CreateDecompress(&job.cinfo, JPEG_LIB_VERSION, sizeof job.cinfo);
     job.cinfo.client_data = &job;
     job.progress.progress_monitor = onProgress;
     job.cinfo.progress = &job.progress;
@@ -104,7 +125,7 @@ public:
   }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
-  ~Decompressor() { jpeg_destroy_decompress(&job_.cinfo); }
+  ~Decompressor() { libjpeg().jpeg_destroy_decompress(&job_.cinfo); }
 
 private:
   JpegJob& job_;

@@ -14,10 +14,33 @@
 #include <string_view>
 
 #include "base/Files.h"
+#include "base/SharedLibrary.h"
 #include "rsr/PoLocator.h"
 
 namespace tolvane {
 namespace {
+
+// The functions of libgettextpo the reader calls.
+struct Libgettextpo {
+  SharedLibrary library{TOLVANE_LIBGETTEXTPO, "Reading PO files"};
+  TOLVANE_LIBRARY_FUNCTION(library, po_file_domains);
+  TOLVANE_LIBRARY_FUNCTION(library, po_file_free);
+  TOLVANE_LIBRARY_FUNCTION(library, po_file_read);
+  TOLVANE_LIBRARY_FUNCTION(library, po_message_is_fuzzy);
+  TOLVANE_LIBRARY_FUNCTION(library, po_message_is_obsolete);
+  TOLVANE_LIBRARY_FUNCTION(library, po_message_iterator);
+  TOLVANE_LIBRARY_FUNCTION(library, po_message_iterator_free);
+  TOLVANE_LIBRARY_FUNCTION(library, po_message_msgctxt);
+  TOLVANE_LIBRARY_FUNCTION(library, po_message_msgid);
+  TOLVANE_LIBRARY_FUNCTION(library, po_message_msgid_plural);
+  TOLVANE_LIBRARY_FUNCTION(library, po_message_msgstr);
+  TOLVANE_LIBRARY_FUNCTION(library, po_next_message);
+};
+
+const Libgettextpo& libgettextpo() {
+  static const Libgettextpo functions;
+  return functions;
+}
 
 constexpr std::string_view kDefaultDomain = "messages";
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
@@ -97,11 +120,11 @@ using PoIterator = std::unique_ptr<struct po_message_iterator, decltype(&po_mess
 PoFile readLocked(const MemoryFile& bytes, const std::string& name) {
   static const po_xerror_handler handler = {onError, onError2};
   Reports reports;
-  PoFile file(nullptr, po_file_free);
+  PoFile file(nullptr, libgettextpo().po_file_free);
   {
     std::lock_guard lock(libraryMutex);
     collected = &reports;
-    file.reset(po_file_read(bytes.path().c_str(), &handler));
+    file.reset(libgettextpo().po_file_read(bytes.path().c_str(), &handler));
     collected = nullptr;
   }
   if (reports.lost) throw std::bad_alloc();
@@ -111,7 +134,7 @@ PoFile readLocked(const MemoryFile& bytes, const std::string& name) {
 }
 
 void refuseOtherDomains(po_file_t file, const PoLayout& layout, const std::string& name) {
-  for (auto domain = po_file_domains(file); *domain; ++domain) {
+  for (auto domain = libgettextpo().po_file_domains(file); *domain; ++domain) {
     if (*domain == kDefaultDomain) continue;
     std::vector<PoProblem> problems;
     for (const auto line : layout.domainLines)
@@ -121,12 +144,13 @@ void refuseOtherDomains(po_file_t file, const PoLayout& layout, const std::strin
 }
 
 PoEntry entryOf(po_message_t message, const PoEntryPlace& place) {
+  const auto& po = libgettextpo();
   PoEntry entry;
-  if (const char* context = po_message_msgctxt(message)) entry.context = context;
-  entry.id = po_message_msgid(message);
-  entry.text = po_message_msgstr(message);
-  entry.fuzzy = po_message_is_fuzzy(message) != 0;
-  entry.plural = po_message_msgid_plural(message) != nullptr;
+  if (const char* context = po.po_message_msgctxt(message)) entry.context = context;
+  entry.id = po.po_message_msgid(message);
+  entry.text = po.po_message_msgstr(message);
+  entry.fuzzy = po.po_message_is_fuzzy(message) != 0;
+  entry.plural = po.po_message_msgid_plural(message) != nullptr;
   entry.line = place.line;
   entry.textLine = place.textLine;
   entry.zeroLine = place.zeroLine;
@@ -136,6 +160,7 @@ PoEntry entryOf(po_message_t message, const PoEntryPlace& place) {
 }  // namespace
 
 PoCatalog ReadPoFile(const std::filesystem::path& path) {
+  const auto& po = libgettextpo();
   PoCatalog catalog;
   catalog.name = path.string();
   const auto bytes = readWholeFile(path);
@@ -144,18 +169,18 @@ PoCatalog ReadPoFile(const std::filesystem::path& path) {
   const auto file = readLocked(MemoryFile(bytes, catalog.name), catalog.name);
   refuseOtherDomains(file.get(), layout, catalog.name);
 
-  PoIterator messages(po_message_iterator(file.get(), nullptr), po_message_iterator_free);
+  PoIterator messages(po.po_message_iterator(file.get(), nullptr), po.po_message_iterator_free);
   std::size_t placed = 0;
   bool unplaced = false;
-  for (po_message_t message; (message = po_next_message(messages.get())) != nullptr;) {
-    if (po_message_is_obsolete(message)) continue;
+  for (po_message_t message; (message = po.po_next_message(messages.get())) != nullptr;) {
+    if (po.po_message_is_obsolete(message)) continue;
     if (placed == layout.entries.size()) {
       unplaced = true;
       break;
     }
     const auto& place = layout.entries[placed++];
-    if (!po_message_msgctxt(message) && *po_message_msgid(message) == '\0') {
-      catalog.header = po_message_msgstr(message);
+    if (!po.po_message_msgctxt(message) && *po.po_message_msgid(message) == '\0') {
+      catalog.header = po.po_message_msgstr(message);
       catalog.headerLine = place.line;
       catalog.headerZeroLine = place.zeroLine;
     } else {
