@@ -16,7 +16,7 @@ namespace {
 
 // The functions of giflib the reader and the writer call.
 struct Giflib {
-  SharedLibrary library{TOLVANE_GIFLIB, "GIF pictures"};
+  SharedLibrary library{TOLVANE_GIFLIB, "Reading or writing GIF files"};
   TOLVANE_LIBRARY_FUNCTION(library, DGifCloseFile);
   TOLVANE_LIBRARY_FUNCTION(library, DGifExtensionToGCB);
   TOLVANE_LIBRARY_FUNCTION(library, DGifGetCode);
