@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,9 +84,7 @@ int linkUnnamed(int fd, int folder, const char* name) {
   if (errno != ENOENT) return -1;
   // Before Linux 6.10 only a process with CAP_DAC_READ_SEARCH may link a descriptor by
   // itself; any process may link the file through its entry in /proc.
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, path, folder, name, AT_SYMLINK_FOLLOW);
+  return ::linkat(AT_FDCWD, procPath(fd).c_str(), folder, name, AT_SYMLINK_FOLLOW);
 }
 
 // Short names are random: a few tries find a free one.

@@ -155,6 +155,8 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 
 FileDescriptor::~FileDescriptor() { close(); }
 
+std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 int FileDescriptor::close() noexcept {
   if (fd_ < 0) return 0;
   const int result = ::close(fd_);

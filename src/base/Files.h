@@ -44,6 +44,9 @@ private:
   int fd_ = -1;
 };
 
+// The path at which the kernel opens the file open as `fd` itself, whatever its name is now.
+std::string procPath(int fd);
+
 // A regular file open for reading. A folder, device, pipe or socket at the path is refused
 // with an Error naming the file, before anything could block on it.
 class InputFile {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace tolvane {
 namespace {
@@ -40,10 +39,9 @@ FolderWatch::FolderWatch() : events_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) 
 std::optional<std::size_t> FolderWatch::add(const FolderReader& folder) {
   if (events_.get() < 0 || !changedOnlyHere(folder.fd_.get())) return std::nullopt;
   // A watch takes a path: the open folder's own, not its name, which may lead elsewhere by now.
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", folder.fd_.get());
+  const auto path = procPath(folder.fd_.get());
   const std::lock_guard lock(adding_);
-  const int watch = ::inotify_add_watch(events_.get(), path, kWatched);
+  const int watch = ::inotify_add_watch(events_.get(), path.c_str(), kWatched);
   if (watch < 0) return std::nullopt;
   folderOf_[watch] = lost_.size();
   lost_.push_back(false);

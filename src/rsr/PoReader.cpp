@@ -98,7 +98,7 @@ public:
       throw FileFailure(name, "Cannot read PO file \"" + name + "\": " + std::strerror(error));
     }
   }
-  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
+  std::string path() const { return procPath(fd_.get()); }
 
 private:
   bool writeAll(std::span<const std::uint8_t> bytes) const {
